@@ -1,0 +1,121 @@
+// The Motorola 6809 processor core: register file, operand fetch, ALU,
+// stack and interrupts, and the instruction step over the three opcode pages.
+// The core counts no cycles; it reaches memory only through core/bus.h.
+#pragma once
+
+#include <cstdint>
+
+#include "bus.h"
+
+// Condition code bits.
+constexpr uint8_t CC_E = 0x80;  // entire state stacked
+constexpr uint8_t CC_F = 0x40;  // FIRQ masked
+constexpr uint8_t CC_H = 0x20;  // half carry
+constexpr uint8_t CC_I = 0x10;  // IRQ masked
+constexpr uint8_t CC_N = 0x08;  // negative
+constexpr uint8_t CC_Z = 0x04;  // zero
+constexpr uint8_t CC_V = 0x02;  // overflow
+constexpr uint8_t CC_C = 0x01;  // carry / borrow
+
+// 0: an instruction ran. Otherwise the undefined opcode: 0x01-0xFF on
+// page 1, 0x1010 for page 2, 0x1111 for page 3.
+using ExecStatus = uint32_t;
+constexpr ExecStatus EXEC_OK = 0;
+constexpr ExecStatus EXEC_UNDEFINED_PAGE2 = 0x1010;
+constexpr ExecStatus EXEC_UNDEFINED_PAGE3 = 0x1111;
+
+// Interrupt and reset vectors.
+constexpr uint16_t VECTOR_SWI3 = 0xFFF2;
+constexpr uint16_t VECTOR_SWI2 = 0xFFF4;
+constexpr uint16_t VECTOR_IRQ = 0xFFF8;
+constexpr uint16_t VECTOR_SWI = 0xFFFA;
+constexpr uint16_t VECTOR_RESET = 0xFFFE;
+
+// One TFR/EXG register number: how it reads and writes at each width.
+struct RegisterView {
+    uint16_t (*read16)();
+    void (*write16)(uint16_t value);
+    uint8_t (*read8)();
+    void (*write8)(uint8_t value);
+};
+
+struct CpuRegisters {
+    uint16_t dp_word;  // high byte DP; low byte the offset of the last direct operand
+    uint16_t X;
+    uint16_t Y;
+    uint16_t U;
+    uint16_t S;
+    uint16_t ea;       // effective-address scratch word
+    uint16_t D;        // A is the high byte, B the low byte
+    uint8_t CC;
+    uint16_t PC;
+    RegisterView register_table[16];  // TFR/EXG register numbers
+    uint16_t dummy;    // stands for the undefined register numbers 6, 7, 12-15
+    // High bytes of the 16-bit views of A, CC and DP, kept by 16-bit
+    // transfers into those registers and given back by EXG.
+    uint8_t hidden_a;
+    uint8_t hidden_cc;
+    uint8_t hidden_dp;
+};
+extern CpuRegisters cpu;
+
+// Accumulators A and B are the bytes of D.
+inline uint8_t reg_a() { return static_cast<uint8_t>(cpu.D >> 8); }
+inline uint8_t reg_b() { return static_cast<uint8_t>(cpu.D); }
+inline void set_a(uint8_t value) { cpu.D = static_cast<uint16_t>((cpu.D & 0x00FF) | (value << 8)); }
+inline void set_b(uint8_t value) { cpu.D = static_cast<uint16_t>((cpu.D & 0xFF00) | value); }
+inline uint8_t reg_dp() { return static_cast<uint8_t>(cpu.dp_word >> 8); }
+inline void set_dp(uint8_t value) {
+    cpu.dp_word = static_cast<uint16_t>((cpu.dp_word & 0x00FF) | (value << 8));
+}
+
+// registers.cpp
+void cpu_reset();
+void tfr(uint8_t postbyte);
+void exg(uint8_t postbyte);
+
+// operands.cpp
+uint16_t fetch_direct_ea();
+uint16_t fetch_extended_ea();
+uint16_t fetch_indexed_ea();
+
+// alu.cpp: values in, values out; only CC changes.
+uint8_t alu_neg(uint8_t m);
+uint8_t alu_com(uint8_t m);
+uint8_t alu_clr();
+uint8_t alu_inc(uint8_t m);
+uint8_t alu_dec(uint8_t m);
+void alu_mul();
+uint8_t alu_add8(uint8_t a, uint8_t m);
+uint8_t alu_adc8(uint8_t a, uint8_t m);
+void alu_add16(uint16_t m);
+uint8_t alu_sub8(uint8_t a, uint8_t m);
+uint8_t alu_sbc8(uint8_t a, uint8_t m);
+void alu_sub16(uint16_t m);
+uint8_t alu_daa(uint8_t a);
+uint8_t alu_lsr(uint8_t m);
+uint8_t alu_ror(uint8_t m);
+uint8_t alu_rol(uint8_t m);
+uint8_t alu_asr(uint8_t m);
+uint8_t alu_asl(uint8_t m);
+void flags_nz8(uint8_t v);
+void flags_nz16(uint16_t v);
+void alu_cmp8(uint8_t a, uint8_t m);
+void alu_cmp16(uint16_t a, uint16_t m);
+
+// stack.cpp
+void push_s(uint8_t mask);
+void pull_s(uint8_t mask);
+void push_u(uint8_t mask);
+void pull_u(uint8_t mask);
+void do_swi();
+void do_swi2();
+void do_swi3();
+void raise_irq();
+
+// page1.cpp
+ExecStatus execute_instruction();
+
+// pages23.cpp: called by execute_instruction after a 0x10 or 0x11 prefix.
+ExecStatus execute_page2();
+ExecStatus execute_page3();

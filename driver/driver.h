@@ -1,0 +1,89 @@
+// The emulation driver: the frame runner with its ROM hooks, the cassette,
+// the light pen and the speaker's sample buffers.
+#pragma once
+
+#include <cstdint>
+
+#include "host_file.h"
+
+// frame.cpp
+constexpr int32_t FRAME_INSTRUCTIONS = 7400;
+
+// The five undefined opcodes patched into the ROM as calls into the emulator.
+enum HookOpcode : uint8_t {
+    HOOK_TAPE_READ_BIT = 0x41,
+    HOOK_TAPE_READ_BYTE = 0x42,
+    HOOK_TAPE_WRITE_BYTE = 0x45,
+    HOOK_LIGHT_PEN_BUTTON = 0x51,
+    HOOK_LIGHT_PEN_POSITION = 0x52,
+};
+
+struct SpeedSettings {
+    uint32_t speed_percent = 100;  // 10..999
+    uint32_t display_fps = 10;     // 1..50
+};
+extern SpeedSettings speed_settings;
+
+// Instructions run per audio sample; 17 at 100 %.
+extern uint32_t instructions_per_sample;
+constexpr uint32_t instructions_per_sample_for(uint32_t speed_percent) {
+    return speed_percent * 75 / 441;
+}
+// Frame period in milliseconds at a speed: 20 ms at 100 %.
+constexpr uint32_t pacing_period_ms(uint32_t speed_percent) { return 2000 / speed_percent; }
+constexpr uint32_t display_period_ms(uint32_t display_fps) { return 1000 / display_fps; }
+
+void run_frame(int32_t budget);
+
+// tape.cpp
+struct TapeDrive {
+    HostFile file;                // not open: no K7 file
+    bool write_protected = true;  // the read-only choice of the last file dialog
+    uint8_t bit_mask = 0;         // bit of current_byte for the next bit read; 0: fetch a byte
+    uint8_t current_byte = 0;     // last byte fetched from the file
+};
+extern TapeDrive tape_drive;
+
+// MO5 RAM byte where the ROM's cassette routines build the byte in transit.
+constexpr uint16_t TAPE_BYTE_ADDRESS = 0x2045;
+
+void tape_open();
+void tape_rewind();
+void tape_seek_end();
+void tape_close();
+int tape_read_byte();               // 0..255; -1 no file; -2 after a read error
+bool tape_write_byte(uint8_t value);
+void hook_tape_read_bit();
+void hook_tape_read_byte();
+void hook_tape_write_byte();
+// Sets menu items 9001-9004 from whether a file is open; with the tape unit
+// disconnected all four are grayed.
+void update_tape_menu(bool tape_unit_connected);
+
+// light_pen.cpp
+struct MouseState {
+    uint32_t mouse_x = 0;  // drawing-area position, 0..65535
+    uint32_t mouse_y = 0;
+    bool mouse_button = false;
+};
+extern MouseState mouse_state;
+
+void hook_light_pen_button();
+void hook_light_pen_position();
+
+// audio_stream.cpp: two buffers of 8-bit unsigned mono samples.
+constexpr int AUDIO_BUFFER_BYTES = 8192;
+constexpr int AUDIO_SAMPLE_RATE = 22050;
+struct AudioStream {
+    uint8_t buffers[2][AUDIO_BUFFER_BYTES];
+    int fill_buffer = 0;      // buffer that run_frame writes into (0: buffer 1)
+    int32_t write_index = 0;  // position of the last sample written
+    uint8_t level = 0;        // value of the last sample stored
+};
+extern AudioStream audio_stream;
+
+// Clears both buffers to silence (the device opening does this).
+void audio_clear_buffers();
+// A buffer came back from the device: completes the buffer being filled with
+// `level`, and makes the returned buffer (0 or 1) the one being filled.
+void audio_buffer_returned(int returned_buffer);

@@ -1,0 +1,86 @@
+// The Thomson MO5 around the 6809: memory map and bus, device registers,
+// video memory and framebuffer, host keyboard map, reset and cartridges.
+#pragma once
+
+#include <cstdint>
+
+#include "bus.h"
+#include "shared.h"
+
+constexpr uint32_t ROM_IMAGE_BYTES = 16384;
+constexpr uint32_t CARTRIDGE_BYTES = 16384;
+constexpr uint32_t BANK_BYTES = 16384;
+constexpr uint32_t VIDEO_PLANE_BYTES = 8192;
+
+// I/O page registers.
+constexpr uint16_t SYSTEM_PORT_A = 0xA7C0;     // plane select, border colour, tape unit
+constexpr uint16_t SYSTEM_PORT_B = 0xA7C1;     // speaker, key probe
+constexpr uint16_t SYSTEM_CONTROL_A = 0xA7C2;
+constexpr uint16_t SYSTEM_CONTROL_B = 0xA7C3;
+constexpr uint16_t BANK_REGISTER = 0xA7CB;
+constexpr uint16_t JOYSTICK_PORT_A = 0xA7CC;   // directions
+constexpr uint16_t JOYSTICK_PORT_B = 0xA7CD;   // fire buttons
+constexpr uint16_t JOYSTICK_CONTROL_A = 0xA7CE;
+constexpr uint16_t JOYSTICK_CONTROL_B = 0xA7CF;
+constexpr uint16_t REGISTER_A7E1 = 0xA7E1;
+constexpr uint16_t REGISTER_A7E3 = 0xA7E3;
+constexpr uint16_t STATUS_REGISTER = 0xA7E7;   // bit 7: past the frame's 2,400th instruction
+
+enum class VideoPlane : uint8_t { PIXEL, COLOUR };
+// What the bank window 0xB000-0xEFFF shows.
+enum class WindowSource : uint8_t { MAIN, BANK_0, BANK_1, BANK_2, BANK_3 };
+
+struct MachineMemory {
+    uint8_t main[0x10000];                  // by MO5 address; 0x0000-0x1FFF is the pixel plane
+    uint8_t banks[4][BANK_BYTES];           // extension banks, at 0xB000 when selected
+    uint8_t colour_plane[VIDEO_PLANE_BYTES];
+    VideoPlane video_plane;                 // which plane answers at 0x0000-0x1FFF
+    WindowSource window_source;             // agrees with the bank register
+};
+extern MachineMemory machine_memory;
+
+// bus.cpp (the bus operations themselves are declared in bus.h)
+void load_rom_image();
+
+// video.cpp: the 336 x 216 screen image, pixels B,G,R,0 in memory order,
+// rows top-down. The platform owns the pixel storage; null draws nothing.
+constexpr int FRAMEBUFFER_WIDTH = SCREEN_WIDTH;
+constexpr int FRAMEBUFFER_HEIGHT = SCREEN_HEIGHT;
+struct Framebuffer {
+    uint32_t* pixels = nullptr;
+};
+extern Framebuffer framebuffer;
+
+struct Palette {
+    uint32_t colours[16];
+};
+extern Palette palette;
+
+void init_palette();
+void render_cell(uint16_t offset);
+void fill_border(uint8_t colour);
+
+// keyboard.cpp
+constexpr int HOST_KEY_COUNT = 512;  // PC set-1 scan code, + 0x100 when extended
+constexpr uint8_t NO_MO5_KEY = 255;
+struct HostKey {
+    uint16_t host_index;
+    uint8_t mo5_key;
+    const char* legend;  // as the Keyboard layout dialog labels the key
+};
+extern const HostKey HostKeyTable[MO5_KEY_COUNT];
+struct ScancodeMap {
+    uint8_t mo5_key[HOST_KEY_COUNT];
+};
+extern ScancodeMap scancode_map;
+
+void key_event(uint16_t host_index, bool down);
+void rebuild_scancode_map();
+
+// reset.cpp
+void hard_reset();
+void init_program();
+
+// cartridge.cpp
+void load_cartridge();
+void unload_cartridge();

@@ -1,0 +1,17 @@
+#!/bin/sh
+# Installs what VESKA needs to build, run and test, on Debian 12 or Ubuntu.
+set -eu
+if [ "$(id -u)" -ne 0 ]; then
+  exec sudo "$0" "$@"
+fi
+export DEBIAN_FRONTEND=noninteractive
+apt-get update
+apt-get install -y --no-install-recommends \
+  build-essential cmake ninja-build pkg-config \
+  libgtest-dev libgmock-dev libbenchmark-dev \
+  libpng-dev \
+  qt6-base-dev qt6-multimedia-dev libgl-dev \
+  clang libclang-rt-dev \
+  xvfb xauth xdotool x11-utils \
+  pulseaudio pulseaudio-utils sox \
+  fonts-dejavu-core

@@ -1,0 +1,90 @@
+// Host files on POSIX systems: open(2), read(2), write(2), lseek(2), and an
+// flock(2) lock standing for the Win32 "no sharing" open of a K7 file.
+#include "host_file.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+int descriptor(const HostFile& file) { return static_cast<int>(file.handle); }
+
+bool is_regular(int fd) {
+    struct stat info {};
+    return fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+}
+
+}  // namespace
+
+bool host_file_open_read(HostFile& file, const std::string& path) {
+    host_file_close(file);
+    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    if (!is_regular(fd)) {
+        close(fd);
+        return false;
+    }
+    file.handle = fd;
+    return true;
+}
+
+bool host_file_open_exclusive(HostFile& file, const std::string& path) {
+    host_file_close(file);
+    int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    if (fd < 0) return false;
+    if (!is_regular(fd) || flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        close(fd);
+        return false;
+    }
+    file.handle = fd;
+    return true;
+}
+
+bool host_file_is_open(const HostFile& file) { return file.handle >= 0; }
+
+long host_file_read(HostFile& file, uint8_t* buffer, size_t size) {
+    if (!host_file_is_open(file)) return -1;
+    size_t done = 0;
+    while (done < size) {
+        ssize_t n = read(descriptor(file), buffer + done, size - done);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return -1;
+        }
+        if (n == 0) break;
+        done += static_cast<size_t>(n);
+    }
+    return static_cast<long>(done);
+}
+
+bool host_file_write(HostFile& file, const uint8_t* buffer, size_t size) {
+    if (!host_file_is_open(file)) return false;
+    size_t done = 0;
+    while (done < size) {
+        ssize_t n = write(descriptor(file), buffer + done, size - done);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        if (n == 0) return false;
+        done += static_cast<size_t>(n);
+    }
+    return true;
+}
+
+bool host_file_seek_start(HostFile& file) {
+    return host_file_is_open(file) && lseek(descriptor(file), 0, SEEK_SET) == 0;
+}
+
+bool host_file_seek_end(HostFile& file) {
+    return host_file_is_open(file) && lseek(descriptor(file), 0, SEEK_END) >= 0;
+}
+
+void host_file_close(HostFile& file) {
+    if (!host_file_is_open(file)) return;
+    close(descriptor(file));  // closing also releases the flock
+    file.handle = -1;
+}

@@ -1,0 +1,50 @@
+// The headless platform: records every request instead of showing it.
+#include "platform_headless.h"
+
+#include <cstdio>
+
+#include "shared.h"
+
+HeadlessPlatform headless_platform;
+
+namespace {
+// Any distinct address serves as the window handle.
+char headless_window_object;
+}  // namespace
+
+PlatformWindow* headless_window() {
+    return reinterpret_cast<PlatformWindow*>(&headless_window_object);
+}
+
+void headless_reset() {
+    headless_platform = HeadlessPlatform{};
+    main_window = headless_window();
+}
+
+bool headless_menu_enabled(int id) {
+    auto item = headless_platform.menu_items.find(id);
+    return item == headless_platform.menu_items.end() || item->second;
+}
+
+void platform_message_box(const MessageBoxRequest& request) {
+    headless_platform.messages.push_back(request);
+    if (headless_platform.echo_messages) {
+        std::fprintf(stderr, "%s: %s\n", request.caption.c_str(), request.text.c_str());
+    }
+}
+
+OpenFileResult platform_open_file_dialog(const OpenFileRequest& request) {
+    headless_platform.file_requests.push_back(request);
+    if (headless_platform.file_choices.empty()) return OpenFileResult{};
+    OpenFileResult choice = headless_platform.file_choices.front();
+    headless_platform.file_choices.pop_front();
+    return choice;
+}
+
+void platform_enable_menu_item(int id, bool enabled) {
+    headless_platform.menu_items[id] = enabled;
+}
+
+void platform_post_close(PlatformWindow* window) {
+    if (window != nullptr) headless_platform.close_requests.push_back(window);
+}

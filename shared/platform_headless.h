@@ -1,0 +1,31 @@
+// The headless platform: no window at all. Every request is recorded so
+// tests and the command-line runner can look at it, and file dialogs are
+// answered from choices queued in advance.
+#pragma once
+
+#include <deque>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform.h"
+
+struct HeadlessPlatform {
+    std::vector<MessageBoxRequest> messages;       // every message box, in order
+    std::vector<OpenFileRequest> file_requests;    // every file dialog, in order
+    std::deque<OpenFileResult> file_choices;       // answers; empty: cancel
+    std::map<int, bool> menu_items;                // last state of each item
+    std::vector<PlatformWindow*> close_requests;   // every close request
+    bool echo_messages = false;                    // also print "caption: text" on stderr
+};
+extern HeadlessPlatform headless_platform;
+
+// The window handle that the headless platform stands up as main_window.
+PlatformWindow* headless_window();
+
+// Forgets every recorded request and queued choice, and sets main_window to
+// the headless window.
+void headless_reset();
+
+// Whether `id` is enabled; an item never set counts as enabled.
+bool headless_menu_enabled(int id);

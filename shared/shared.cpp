@@ -1,0 +1,19 @@
+// The shared records and show_fatal_message.
+#include "shared.h"
+
+KeyState key_state{};
+DeviceSettings device_settings{};
+ZoomSettings zoom_settings{};
+int32_t frame_instruction_count = 0;
+PlatformWindow* main_window = nullptr;
+std::string program_directory;
+
+void show_fatal_message(PlatformWindow* window, const std::string& text) {
+    MessageBoxRequest request;
+    request.owner = nullptr;
+    request.text = text;
+    request.caption = "VESKA fatal error";
+    request.system_modal = true;
+    platform_message_box(request);
+    platform_post_close(window);
+}

@@ -1,0 +1,73 @@
+// Records shared by every subsystem: the MO5 key state, the connected
+// devices, the zoom, the frame's instruction count, the main window and the
+// program's directory.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "platform.h"
+
+// Number of MO5 keys: 0-57 the keyboard, 58-67 the joystick keys.
+constexpr int MO5_KEY_COUNT = 68;
+
+// 1 while the MO5 key of that number is held. Written only by key_event.
+struct KeyState {
+    uint8_t keys[MO5_KEY_COUNT];
+};
+extern KeyState key_state;
+
+// Which devices are connected; all on at start, changed by the Devices dialog.
+struct DeviceSettings {
+    bool speaker = true;
+    bool joysticks = true;
+    bool light_pen = true;
+    bool tape_unit = true;
+};
+extern DeviceSettings device_settings;
+
+// Screen size is 336 x 216 framebuffer pixels, drawn at zoom_x by zoom_y.
+constexpr int SCREEN_WIDTH = 336;
+constexpr int SCREEN_HEIGHT = 216;
+
+struct ZoomSettings {
+    int zoom_x = 2;
+    int zoom_y = 2;
+    int client_width = SCREEN_WIDTH * 2;
+    int client_height = SCREEN_HEIGHT * 2;
+    int window_width = 0;   // outer size of main_window, set at start-up
+    int window_height = 0;
+};
+extern ZoomSettings zoom_settings;
+
+// Instructions executed in the current frame, counted just before each one
+// runs; read by the status register 0xA7E7.
+extern int32_t frame_instruction_count;
+
+// The one top-level window; null until the platform has created it.
+extern PlatformWindow* main_window;
+
+// Directory holding the program file, ending in its separator ("" if none).
+extern std::string program_directory;
+
+// Shows a fatal error (no owner, system-modal, "VESKA fatal error"), then
+// asks `window` to close so the program ends once the message is dismissed.
+void show_fatal_message(PlatformWindow* window, const std::string& text);
+
+// Menu item ids of menu 100.
+constexpr int MENU_OPEN_K7 = 9001;
+constexpr int MENU_REWIND_K7 = 9002;
+constexpr int MENU_K7_END = 9003;
+constexpr int MENU_CLOSE_K7 = 9004;
+constexpr int MENU_LOAD_CARTRIDGE = 9005;
+constexpr int MENU_UNLOAD_CARTRIDGE = 9006;
+constexpr int MENU_INIT_PROGRAM = 9007;
+constexpr int MENU_HARD_RESET = 9008;
+constexpr int MENU_EXIT = 9009;
+constexpr int MENU_SPEED = 9011;
+constexpr int MENU_KEYBOARD = 9012;
+constexpr int MENU_DEVICES = 9013;
+constexpr int MENU_ZOOM = 9014;
+constexpr int MENU_DEBUG = 9021;
+constexpr int MENU_ABOUT = 9031;
+constexpr int MENU_HELP = 9032;
