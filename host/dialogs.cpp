@@ -1,0 +1,430 @@
+// The five option dialogs: Speed (660), Keyboard (600), Devices (620),
+// Zoom (630) and About (700). Each is laid out from a table of controls in
+// dialog units, which scale with the dialog's font as they do on Windows:
+// a horizontal unit is a quarter of the font's average character width, a
+// vertical unit an eighth of its height.
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QDialog>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QRegularExpressionValidator>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "driver.h"
+#include "host.h"
+#include "shared.h"
+#include "window.h"
+
+namespace {
+
+enum class ControlKind {
+    NUMBER_EDIT,     // digits only, right-aligned
+    TEXT,            // static text, left-aligned
+    CENTRED_TEXT,
+    DEFAULT_BUTTON,
+    BUTTON,
+    GROUP_BOX,
+    CENTRED_GROUP_BOX,
+    CHECK_BOX,
+    RADIO_BUTTON,
+    KEY_BUTTON,      // a key of the keyboard picture; does nothing
+};
+
+struct Control {
+    ControlKind kind;
+    int id;  // -1: no id
+    const char* text;
+    int x, y, width, height;
+};
+
+struct DialogLayout {
+    int id;
+    const char* caption;
+    int width, height;
+    std::vector<Control> controls;
+};
+
+// Positions are in dialog units; every dialog sits at 30, 20 from its
+// owner's client area.
+constexpr int DIALOG_X = 30;
+constexpr int DIALOG_Y = 20;
+
+const DialogLayout SPEED_DIALOG = {
+    SPEED_DIALOG_ID, "Speed tuning", 170, 75,
+    {
+        {ControlKind::NUMBER_EDIT, 662, "", 70, 4, 20, 10},
+        {ControlKind::TEXT, -1, "Display speed  =", 10, 6, 55, 8},
+        {ControlKind::TEXT, -1, "frames per second", 95, 6, 70, 8},
+        {ControlKind::NUMBER_EDIT, 661, "", 70, 16, 20, 10},
+        {ControlKind::TEXT, -1, "Emulator speed =", 10, 18, 55, 8},
+        {ControlKind::TEXT, -1, "% of the MO5 speed", 95, 18, 70, 8},
+        {ControlKind::CENTRED_TEXT, -1, "Warning : Actual speed is limited by computer\u2019s", 5, 30, 160, 8},
+        {ControlKind::CENTRED_TEXT, -1, "performance. It may be slower than shown.", 5, 40, 160, 8},
+        {ControlKind::DEFAULT_BUTTON, IDOK, "&OK", 10, 55, 40, 15},
+        {ControlKind::BUTTON, IDCANCEL, "&Cancel", 55, 55, 40, 15},
+        {ControlKind::BUTTON, 663, "&Restore default", 100, 55, 60, 15},
+    },
+};
+
+const DialogLayout DEVICES_DIALOG = {
+    DEVICES_DIALOG_ID, "Devices", 85, 85,
+    {
+        {ControlKind::GROUP_BOX, -1, "Connected devices", 5, 3, 75, 57},
+        {ControlKind::CHECK_BOX, 621, "Speaker", 10, 15, 65, 10},
+        {ControlKind::CHECK_BOX, 622, "Joysticks", 10, 25, 65, 10},
+        {ControlKind::CHECK_BOX, 623, "Lightpen", 10, 35, 65, 10},
+        {ControlKind::CHECK_BOX, 624, "Tape unit", 10, 45, 65, 10},
+        {ControlKind::DEFAULT_BUTTON, IDOK, "&OK", 5, 65, 35, 15},
+        {ControlKind::BUTTON, IDCANCEL, "&Cancel", 45, 65, 35, 15},
+    },
+};
+
+const DialogLayout ZOOM_DIALOG = {
+    ZOOM_DIALOG_ID, "Zoom", 100, 85,
+    {
+        {ControlKind::GROUP_BOX, -1, "Horizontal zoom factor", 5, 5, 90, 22},
+        {ControlKind::RADIO_BUTTON, 641, "1", 10, 15, 20, 10},
+        {ControlKind::RADIO_BUTTON, 642, "2", 30, 15, 20, 10},
+        {ControlKind::RADIO_BUTTON, 643, "3", 50, 15, 20, 10},
+        {ControlKind::RADIO_BUTTON, 644, "4", 70, 15, 20, 10},
+        {ControlKind::GROUP_BOX, -1, "Vertical zoom factor", 5, 35, 90, 22},
+        {ControlKind::RADIO_BUTTON, 651, "1", 10, 45, 20, 10},
+        {ControlKind::RADIO_BUTTON, 652, "2", 30, 45, 20, 10},
+        {ControlKind::RADIO_BUTTON, 653, "3", 50, 45, 20, 10},
+        {ControlKind::RADIO_BUTTON, 654, "4", 70, 45, 20, 10},
+        {ControlKind::DEFAULT_BUTTON, IDOK, "&OK", 5, 65, 40, 15},
+        {ControlKind::BUTTON, IDCANCEL, "&Cancel", 55, 65, 40, 15},
+    },
+};
+
+const DialogLayout ABOUT_DIALOG = {
+    ABOUT_DIALOG_ID, "About VESKA", 140, 85,
+    {
+        {ControlKind::DEFAULT_BUTTON, IDOK, "&OK", 45, 67, 50, 15},
+        {ControlKind::CENTRED_GROUP_BOX, -1, "VESKA - Thomson MO5 emulator", 5, 5, 130, 57},
+        {ControlKind::CENTRED_TEXT, -1, "Version 7.0", 10, 20, 120, 10},
+        {ControlKind::CENTRED_TEXT, -1, "Visit VESKA web page at", 10, 35, 120, 10},
+        {ControlKind::CENTRED_TEXT, -1, PRODUCT_WEB_ADDRESS, 10, 45, 120, 10},
+    },
+};
+
+// The MO5 keyboard and the two joysticks, row by row; keys are 10 x 10
+// unless their size is given.
+const DialogLayout KEYBOARD_DIALOG = {
+    KEYBOARD_DIALOG_ID, "Keyboard layout", 310, 100,
+    {
+        {ControlKind::TEXT, -1, "\u00e9", 92, 2, 10, 8},
+        {ControlKind::TEXT, -1, "\u00e8", 104, 2, 10, 8},
+        {ControlKind::TEXT, -1, "\u00f9", 116, 2, 10, 8},
+        {ControlKind::TEXT, -1, "\u00e7", 128, 2, 10, 8},
+        {ControlKind::TEXT, -1, "\u00e0", 140, 2, 10, 8},
+        // y = 10
+        {ControlKind::KEY_BUTTON, 101, "Stop", 10, 10, 20, 10},
+        {ControlKind::KEY_BUTTON, 102, "1", 32, 10, 10, 10},
+        {ControlKind::KEY_BUTTON, 103, "2", 44, 10, 10, 10},
+        {ControlKind::KEY_BUTTON, 104, "3", 56, 10, 10, 10},
+        {ControlKind::KEY_BUTTON, 105, "4", 68, 10, 10, 10},
+        {ControlKind::KEY_BUTTON, 106, "5", 80, 10, 10, 10},
+        {ControlKind::KEY_BUTTON, 107, "6", 92, 10, 10, 10},
+        {ControlKind::KEY_BUTTON, 108, "7", 104, 10, 10, 10},
+        {ControlKind::KEY_BUTTON, 109, "8", 116, 10, 10, 10},
+        {ControlKind::KEY_BUTTON, 110, "9", 128, 10, 10, 10},
+        {ControlKind::KEY_BUTTON, 111, "0", 140, 10, 10, 10},
+        {ControlKind::KEY_BUTTON, 112, "-", 152, 10, 10, 10},
+        {ControlKind::KEY_BUTTON, 113, "+", 164, 10, 10, 10},
+        {ControlKind::KEY_BUTTON, 114, "ins", 208, 10, 12, 10},
+        {ControlKind::KEY_BUTTON, 115, "ho", 222, 10, 12, 10},
+        {ControlKind::KEY_BUTTON, 116, "^", 266, 10, 10, 10},
+        // y = 22
+        {ControlKind::KEY_BUTTON, 120, "Cnt", 10, 22, 20, 10},
+        {ControlKind::KEY_BUTTON, 121, "A", 38, 22, 10, 10},
+        {ControlKind::KEY_BUTTON, 122, "Z", 50, 22, 10, 10},
+        {ControlKind::KEY_BUTTON, 123, "E", 62, 22, 10, 10},
+        {ControlKind::KEY_BUTTON, 124, "R", 74, 22, 10, 10},
+        {ControlKind::KEY_BUTTON, 125, "T", 86, 22, 10, 10},
+        {ControlKind::KEY_BUTTON, 126, "Y", 98, 22, 10, 10},
+        {ControlKind::KEY_BUTTON, 127, "U", 110, 22, 10, 10},
+        {ControlKind::KEY_BUTTON, 128, "I", 122, 22, 10, 10},
+        {ControlKind::KEY_BUTTON, 129, "O", 134, 22, 10, 10},
+        {ControlKind::KEY_BUTTON, 130, "P", 146, 22, 10, 10},
+        {ControlKind::KEY_BUTTON, 131, "ac", 170, 22, 10, 10},
+        {ControlKind::KEY_BUTTON, 132, "Ent", 184, 22, 14, 22},
+        {ControlKind::KEY_BUTTON, 133, "eff", 208, 22, 12, 10},
+        {ControlKind::KEY_BUTTON, 134, "< ", 254, 22, 10, 10},
+        {ControlKind::KEY_BUTTON, 135, "v", 266, 22, 10, 10},
+        {ControlKind::KEY_BUTTON, 136, " >", 278, 22, 10, 10},
+        {ControlKind::KEY_BUTTON, 137, "\u00b0", 290, 22, 10, 22},
+        // y = 34
+        {ControlKind::KEY_BUTTON, 140, "Raz", 10, 34, 20, 10},
+        {ControlKind::KEY_BUTTON, 141, "Q", 40, 34, 10, 10},
+        {ControlKind::KEY_BUTTON, 142, "S", 52, 34, 10, 10},
+        {ControlKind::KEY_BUTTON, 143, "D", 64, 34, 10, 10},
+        {ControlKind::KEY_BUTTON, 144, "F", 76, 34, 10, 10},
+        {ControlKind::KEY_BUTTON, 145, "G", 88, 34, 10, 10},
+        {ControlKind::KEY_BUTTON, 146, "H", 100, 34, 10, 10},
+        {ControlKind::KEY_BUTTON, 147, "J", 112, 34, 10, 10},
+        {ControlKind::KEY_BUTTON, 148, "K", 124, 34, 10, 10},
+        {ControlKind::KEY_BUTTON, 149, "L", 136, 34, 10, 10},
+        {ControlKind::KEY_BUTTON, 150, "M", 148, 34, 10, 10},
+        {ControlKind::KEY_BUTTON, 151, "*", 172, 34, 10, 10},
+        {ControlKind::KEY_BUTTON, 153, "^", 266, 34, 10, 10},
+        // y = 46
+        {ControlKind::KEY_BUTTON, 160, "Shift", 10, 46, 20, 10},
+        {ControlKind::KEY_BUTTON, 161, "W", 46, 46, 10, 10},
+        {ControlKind::KEY_BUTTON, 162, "X", 58, 46, 10, 10},
+        {ControlKind::KEY_BUTTON, 163, "C", 70, 46, 10, 10},
+        {ControlKind::KEY_BUTTON, 164, "V", 82, 46, 10, 10},
+        {ControlKind::KEY_BUTTON, 165, "B", 94, 46, 10, 10},
+        {ControlKind::KEY_BUTTON, 166, "N", 106, 46, 10, 10},
+        {ControlKind::KEY_BUTTON, 167, ",", 118, 46, 10, 10},
+        {ControlKind::KEY_BUTTON, 168, ".", 130, 46, 10, 10},
+        {ControlKind::KEY_BUTTON, 169, "/", 142, 46, 10, 10},
+        {ControlKind::KEY_BUTTON, 170, "@", 154, 46, 10, 10},
+        {ControlKind::KEY_BUTTON, 171, "Basic", 166, 46, 32, 10},
+        {ControlKind::KEY_BUTTON, 172, "^", 222, 46, 10, 10},
+        {ControlKind::KEY_BUTTON, 173, "< ", 254, 46, 10, 10},
+        {ControlKind::KEY_BUTTON, 174, "v", 266, 46, 10, 10},
+        {ControlKind::KEY_BUTTON, 175, " >", 278, 46, 10, 10},
+        {ControlKind::KEY_BUTTON, 176, "\u00b0", 290, 46, 10, 22},
+        // y = 58
+        {ControlKind::KEY_BUTTON, 180, "Space", 76, 58, 48, 10},
+        {ControlKind::KEY_BUTTON, 181, "< ", 210, 58, 10, 10},
+        {ControlKind::KEY_BUTTON, 182, "v", 222, 58, 10, 10},
+        {ControlKind::KEY_BUTTON, 183, " >", 234, 58, 10, 10},
+        {ControlKind::TEXT, -1, "Joysticks", 254, 58, 34, 10},
+        {ControlKind::TEXT, -1, "This dialog box is under construction...", 10, 80, 290, 10},
+    },
+};
+
+// A modal dialog of ours: closing it by its close box or Escape is Cancel,
+// and Enter with no default button is OK, as the Windows dialog manager does.
+class OptionDialog : public QDialog {
+public:
+    explicit OptionDialog(QWidget* owner) : QDialog(owner) {}
+
+    void reject() override { done(IDCANCEL); }
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override {
+        bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+        if (enter && event->modifiers() == Qt::NoModifier && !has_default_button()) {
+            done(IDOK);
+            return;
+        }
+        QDialog::keyPressEvent(event);
+    }
+
+private:
+    bool has_default_button() const {
+        for (const QPushButton* button : findChildren<QPushButton*>()) {
+            if (button->isDefault()) return true;
+        }
+        return false;
+    }
+};
+
+QWidget* create_control(QDialog& dialog, const Control& control, const QFont& font) {
+    QString text = QString::fromUtf8(control.text);
+    QWidget* widget = nullptr;
+    switch (control.kind) {
+    case ControlKind::NUMBER_EDIT: {
+        auto* edit = new QLineEdit(&dialog);
+        edit->setAlignment(Qt::AlignRight);
+        edit->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), edit));
+        widget = edit;
+        break;
+    }
+    case ControlKind::TEXT:
+    case ControlKind::CENTRED_TEXT: {
+        auto* label = new QLabel(text, &dialog);
+        label->setTextFormat(Qt::PlainText);
+        label->setAlignment((control.kind == ControlKind::TEXT ? Qt::AlignLeft : Qt::AlignHCenter) | Qt::AlignTop);
+        widget = label;
+        break;
+    }
+    case ControlKind::DEFAULT_BUTTON:
+    case ControlKind::BUTTON:
+    case ControlKind::KEY_BUTTON: {
+        auto* button = new QPushButton(text, &dialog);
+        button->setAutoDefault(false);
+        button->setDefault(control.kind == ControlKind::DEFAULT_BUTTON);
+        widget = button;
+        break;
+    }
+    case ControlKind::GROUP_BOX:
+    case ControlKind::CENTRED_GROUP_BOX: {
+        auto* box = new QGroupBox(text, &dialog);
+        if (control.kind == ControlKind::CENTRED_GROUP_BOX) box->setAlignment(Qt::AlignHCenter);
+        widget = box;
+        break;
+    }
+    case ControlKind::CHECK_BOX: widget = new QCheckBox(text, &dialog); break;
+    case ControlKind::RADIO_BUTTON: widget = new QRadioButton(text, &dialog); break;
+    }
+    if (control.id >= 0) widget->setObjectName(QString::number(control.id));
+    widget->setGeometry(dialog_units_rect(font, control.x, control.y, control.width, control.height));
+    return widget;
+}
+
+template <typename Widget>
+Widget* control_of(QDialog& dialog, int id) {
+    return dialog.findChild<Widget*>(QString::number(id), Qt::FindDirectChildrenOnly);
+}
+
+void on_command(QDialog& dialog, int id, std::function<void()> action) {
+    if (auto* button = control_of<QAbstractButton>(dialog, id)) {
+        QObject::connect(button, &QAbstractButton::clicked, &dialog, std::move(action));
+    }
+}
+
+void show_warning(QDialog& dialog, const char* text) {
+    MessageBoxRequest request;
+    request.owner = reinterpret_cast<PlatformWindow*>(static_cast<QWidget*>(&dialog));
+    request.text = text;
+    request.caption = "Warning";
+    request.system_modal = true;
+    platform_message_box(request);
+}
+
+void set_up_speed_dialog(QDialog& dialog) {
+    QLineEdit* display_field = control_of<QLineEdit>(dialog, 662);
+    QLineEdit* speed_field = control_of<QLineEdit>(dialog, 661);
+    display_field->setText(QString::number(speed_settings.display_fps));
+    speed_field->setText(QString::number(speed_settings.speed_percent));
+    on_command(dialog, IDOK, [&dialog, display_field, speed_field] {
+        uint32_t speed = read_unsigned_field(speed_field->text().toStdString());
+        uint32_t display = read_unsigned_field(display_field->text().toStdString());
+        // The speed first: with both out of range only its warning shows.
+        if (speed < 10 || speed > 999) {
+            show_warning(dialog, "Emulator speed range = 10-999");
+            return;
+        }
+        if (display < 1 || display > 50) {
+            show_warning(dialog, "Display speed range = 1-50");
+            return;
+        }
+        speed_settings.speed_percent = speed;
+        speed_settings.display_fps = display;
+        apply_speed_settings();
+        dialog.done(IDOK);
+    });
+    on_command(dialog, IDCANCEL, [&dialog] { dialog.done(IDCANCEL); });
+    on_command(dialog, 663, [&dialog] {
+        speed_settings.speed_percent = 100;
+        speed_settings.display_fps = 10;
+        apply_speed_settings();
+        dialog.done(663);
+    });
+}
+
+void set_up_devices_dialog(QDialog& dialog) {
+    struct Flag {
+        int id;
+        bool* setting;
+    };
+    const std::vector<Flag> flags = {
+        {621, &device_settings.speaker},
+        {622, &device_settings.joysticks},
+        {623, &device_settings.light_pen},
+        {624, &device_settings.tape_unit},
+    };
+    for (const Flag& flag : flags) control_of<QCheckBox>(dialog, flag.id)->setChecked(*flag.setting);
+    on_command(dialog, IDOK, [&dialog, flags] {
+        for (const Flag& flag : flags) *flag.setting = control_of<QCheckBox>(dialog, flag.id)->isChecked();
+        update_tape_menu(device_settings.tape_unit);
+        dialog.done(IDOK);
+    });
+    on_command(dialog, IDCANCEL, [&dialog] { dialog.done(IDCANCEL); });
+}
+
+void set_up_zoom_dialog(QDialog& dialog) {
+    // The checked button of each row, by id, for as long as the dialog is open.
+    auto horizontal = std::make_shared<int>(640 + zoom_settings.zoom_x);
+    auto vertical = std::make_shared<int>(650 + zoom_settings.zoom_y);
+    for (int first : {641, 651}) {
+        auto* row = new QButtonGroup(&dialog);
+        for (int id = first; id < first + 4; ++id) {
+            auto* radio = control_of<QRadioButton>(dialog, id);
+            row->addButton(radio, id);
+            int* selection = first == 641 ? horizontal.get() : vertical.get();
+            QObject::connect(radio, &QAbstractButton::clicked, &dialog, [selection, id] { *selection = id; });
+        }
+    }
+    control_of<QRadioButton>(dialog, *horizontal)->setChecked(true);
+    control_of<QRadioButton>(dialog, *vertical)->setChecked(true);
+    on_command(dialog, IDOK, [&dialog, horizontal, vertical] {
+        if (MainWindow* window = main_window_object()) window->apply_zoom(*horizontal - 640, *vertical - 650);
+        dialog.done(IDOK);
+    });
+    on_command(dialog, IDCANCEL, [&dialog] { dialog.done(IDCANCEL); });
+}
+
+void set_up_plain_dialog(QDialog& dialog) {
+    on_command(dialog, IDOK, [&dialog] { dialog.done(IDOK); });
+    on_command(dialog, IDCANCEL, [&dialog] { dialog.done(IDCANCEL); });
+}
+
+const DialogLayout* layout_of(int id) {
+    for (const DialogLayout* layout : {&SPEED_DIALOG, &KEYBOARD_DIALOG, &DEVICES_DIALOG, &ZOOM_DIALOG, &ABOUT_DIALOG}) {
+        if (layout->id == id) return layout;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+QRect dialog_units_rect(const QFont& font, int x, int y, int width, int height) {
+    QFontMetrics metrics(font);
+    // The average width of the 52 letters, rounded as Windows does, and the
+    // character height.
+    int letters = metrics.horizontalAdvance(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
+    int base_x = (letters / 26 + 1) / 2;
+    int base_y = metrics.height();
+    auto scale = [](int units, int base, int divisor) { return (units * base + divisor / 2) / divisor; };
+    return QRect(scale(x, base_x, 4), scale(y, base_y, 8), scale(width, base_x, 4), scale(height, base_y, 8));
+}
+
+uint32_t read_unsigned_field(const std::string& text) {
+    size_t position = 0;
+    while (position < text.size() && text[position] == ' ') ++position;
+    uint64_t value = 0;
+    size_t digits = 0;
+    for (; position < text.size() && text[position] >= '0' && text[position] <= '9'; ++position, ++digits) {
+        value = value * 10 + static_cast<uint64_t>(text[position] - '0');
+        if (value > UINT32_MAX) return 0;
+    }
+    return digits == 0 ? 0 : static_cast<uint32_t>(value);
+}
+
+void run_dialog(int id, QWidget* owner) {
+    const DialogLayout* layout = layout_of(id);
+    if (layout == nullptr) return;
+
+    OptionDialog dialog(owner);
+    dialog.setObjectName(QString::number(layout->id));
+    dialog.setWindowTitle(QString::fromLatin1(layout->caption));
+    dialog.setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                          Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
+    QFont font = dialog.font();
+    for (const Control& control : layout->controls) create_control(dialog, control, font);
+    dialog.setFixedSize(dialog_units_rect(font, 0, 0, layout->width, layout->height).size());
+
+    switch (id) {
+    case SPEED_DIALOG_ID: set_up_speed_dialog(dialog); break;
+    case DEVICES_DIALOG_ID: set_up_devices_dialog(dialog); break;
+    case ZOOM_DIALOG_ID: set_up_zoom_dialog(dialog); break;
+    default: set_up_plain_dialog(dialog); break;
+    }
+
+    QPoint client_origin = owner != nullptr ? owner->mapToGlobal(QPoint(0, 0)) : QPoint(0, 0);
+    if (auto* window = dynamic_cast<MainWindow*>(owner)) client_origin = window->display()->mapToGlobal(QPoint(0, 0));
+    dialog.move(client_origin + dialog_units_rect(font, DIALOG_X, DIALOG_Y, 0, 0).topLeft());
+    dialog.exec();
+}

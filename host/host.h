@@ -1,0 +1,106 @@
+// The desktop front end on Qt 6 Widgets and Qt Multimedia: the main window
+// with its menu and commands, the pacing and display timers, the sound
+// output, the option dialogs and the platform calls of the layers below.
+// Everything here runs on the window thread except the pacing timer's tick.
+#pragma once
+
+#include <QEvent>
+#include <QImage>
+#include <QRect>
+#include <cstdint>
+#include <string>
+
+#include "pacing.h"
+
+class QAudioSink;
+class QFont;
+class QIODevice;
+class QKeyEvent;
+class QTimer;
+class QWidget;
+class MainWindow;
+
+// window.cpp
+// The private event that runs one frame, posted by the pacing timer.
+constexpr QEvent::Type WM_RUN_FRAME = static_cast<QEvent::Type>(1025);
+static_assert(WM_RUN_FRAME >= QEvent::User && WM_RUN_FRAME <= QEvent::MaxUser);
+
+constexpr const char* WINDOW_TITLE = "VESKA - Thomson MO5 emulator";
+constexpr int MENU_RESOURCE_ID = 100;
+constexpr int ICON_RESOURCE_ID = 500;
+constexpr const char* ICON_RESOURCE_PATH = ":/veska/icon_500.xpm";
+
+// The main window as a widget, from main_window (null before start-up).
+QWidget* main_window_widget();
+MainWindow* main_window_object();
+// Fills program_directory with the directory of the program file, ending in
+// its separator, and makes it the current directory.
+void set_program_directory();
+
+// timers.cpp
+struct DisplayObjects {
+    // The 336 x 216 screen image whose pixels are the machine's framebuffer.
+    // Never copied, so its storage stays where framebuffer.pixels points.
+    QImage framebuffer_image;
+    QTimer* display_timer = nullptr;  // owned by the main window
+    uint64_t refreshes = 0;           // display timer ticks handled
+};
+extern DisplayObjects display_objects;
+
+// Creates the framebuffer image and hands its pixels to the machine.
+void create_framebuffer_bitmap();
+// (Re)starts the pacing timer and the display timer from speed_settings and
+// sets instructions_per_sample.
+void apply_speed_settings();
+// Stops both timers (the window is closing).
+void stop_timers();
+// The pacing timer's post on Qt: WM_RUN_FRAME to the main window.
+void post_run_frame_event();
+
+// audio.cpp
+// The sound server is asked for 100 ms of latency; a buffer counts as played
+// (returned) when less than 150 ms of it is left to play, so that the next
+// one follows without a gap. The check runs every 10 ms.
+constexpr int AUDIO_SINK_BUFFER_BYTES = 2205;
+constexpr int AUDIO_RETURN_LEAD_BYTES = 3307;
+constexpr int AUDIO_RETURN_CHECK_MS = 10;
+
+struct AudioOutput {
+    QAudioSink* sink = nullptr;      // null: no sound device
+    QIODevice* device = nullptr;     // where the sink takes the bytes handed over
+    QTimer* return_timer = nullptr;  // looks for the played buffer coming back
+    int playing_buffer = 0;          // handed over last, being played
+    int waiting_buffer = 1;          // handed over at the next return
+    uint64_t buffers_handed_over = 0;
+};
+extern AudioOutput audio_output;
+
+// Opens the sound device (unsigned 8-bit mono, 22050 Hz) or reports that it
+// cannot, once; the machine then runs silent.
+void open_audio();
+// Stops and releases the sound device.
+void close_audio();
+
+// dialogs.cpp
+constexpr int IDOK = 1;
+constexpr int IDCANCEL = 2;
+constexpr int SPEED_DIALOG_ID = 660;
+constexpr int KEYBOARD_DIALOG_ID = 600;
+constexpr int DEVICES_DIALOG_ID = 620;
+constexpr int ZOOM_DIALOG_ID = 630;
+constexpr int ABOUT_DIALOG_ID = 700;
+constexpr const char* PRODUCT_WEB_ADDRESS = "https://github.com/veska-emulator/veska";
+
+// A rectangle in dialog units, in pixels of `font`.
+QRect dialog_units_rect(const QFont& font, int x, int y, int width, int height);
+// Runs dialog `id` modally over `owner`; the machine keeps running.
+void run_dialog(int id, QWidget* owner);
+// Reads an edit field's text as GetDlgItemInt does for an unsigned number:
+// leading spaces skipped, decimal digits up to the first other character;
+// no digit or a value beyond 32 bits reads as 0.
+uint32_t read_unsigned_field(const std::string& text);
+
+// native_scan_codes.cpp: the operating system's key code of an event as the
+// PC set-1 host key index (scan code, + 0x100 for an extended key); 0 for a
+// key without one.
+uint16_t host_key_index(const QKeyEvent& event);

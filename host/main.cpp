@@ -1,0 +1,42 @@
+// Program entry: the application, the main window (whose creation runs the
+// start-up) and the event loop. Without a display the window cannot be
+// created, and the program says so and ends instead of aborting.
+#include <QApplication>
+#include <cstdio>
+#include <cstdlib>
+
+#include "window.h"
+
+namespace {
+
+QtMessageHandler previous_message_handler = nullptr;
+bool window_created = false;
+
+// Qt reports a platform it cannot open (no X server, no Wayland compositor)
+// as a fatal message while the application starts.
+void message_handler(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+    if (type == QtFatalMsg && !window_created) {
+        std::fputs("Window Creation Failed\n", stderr);
+        std::_Exit(1);
+    }
+    if (previous_message_handler != nullptr) {
+        previous_message_handler(type, context, message);
+    } else {
+        std::fprintf(stderr, "%s\n", qPrintable(qFormatLogMessage(type, context, message)));
+        if (type == QtFatalMsg) std::abort();
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    previous_message_handler = qInstallMessageHandler(message_handler);
+    // The command line is not used: Qt sees the program name only.
+    int qt_argc = 1;
+    char* qt_argv[] = {argc > 0 ? argv[0] : nullptr, nullptr};
+    QApplication application(qt_argc, qt_argv);
+    MainWindow window;
+    window_created = true;
+    window.show();
+    return application.exec();
+}

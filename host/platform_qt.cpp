@@ -1,0 +1,116 @@
+// The platform calls of the emulator on Qt: message boxes, the open-file
+// dialog, menu item states and the posted close request.
+#include <QAction>
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QMessageBox>
+#include <QTimer>
+
+#include "host.h"
+#include "platform.h"
+#include "shared.h"
+#include "window.h"
+
+namespace {
+
+QWidget* widget_of(PlatformWindow* window) { return reinterpret_cast<QWidget*>(window); }
+
+// A filter of the system's own, shown under its own description but
+// matching by a Qt pattern: "*.*" stands for every file, names without a dot
+// included, which Qt writes "*".
+QString qt_name_filter(const FileFilter& filter) {
+    QString pattern = QString::fromStdString(filter.pattern);
+    if (pattern == QLatin1String("*.*")) pattern = QStringLiteral("*");
+    return QString::fromStdString(filter.description) + QStringLiteral(" (") + pattern + QLatin1Char(')');
+}
+
+// The open-file dialog: Qt's own, so that it behaves the same everywhere and
+// can carry the read-only choice and the question before creating a file.
+class OpenFileDialog : public QFileDialog {
+public:
+    OpenFileDialog(QWidget* owner, bool create_prompt) : QFileDialog(owner), create_prompt_(create_prompt) {}
+
+    void accept() override {
+        QStringList files = selectedFiles();
+        if (create_prompt_ && files.size() == 1) {
+            QFileInfo chosen(files.first());
+            if (!chosen.exists()) {
+                QString question = QDir::toNativeSeparators(chosen.filePath()) +
+                                   QStringLiteral("\nThis file does not exist.\nCreate the file?");
+                QMessageBox box(QMessageBox::Warning, windowTitle(), question, QMessageBox::Yes | QMessageBox::No, this);
+                box.setDefaultButton(QMessageBox::Yes);
+                if (box.exec() != QMessageBox::Yes) return;
+            }
+        }
+        QFileDialog::accept();
+    }
+
+private:
+    bool create_prompt_;
+};
+
+}  // namespace
+
+void platform_message_box(const MessageBoxRequest& request) {
+    QMessageBox box(request.icon == MessageIcon::EXCLAMATION ? QMessageBox::Warning : QMessageBox::NoIcon,
+                    QString::fromStdString(request.caption), QString::fromStdString(request.text), QMessageBox::Ok,
+                    widget_of(request.owner));
+    box.setWindowModality(Qt::ApplicationModal);
+    // A system-modal box stays above every other window.
+    if (request.system_modal) box.setWindowFlag(Qt::WindowStaysOnTopHint, true);
+    box.exec();
+}
+
+OpenFileResult platform_open_file_dialog(const OpenFileRequest& request) {
+    OpenFileDialog dialog(widget_of(request.owner), request.create_prompt);
+    dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+    dialog.setOption(QFileDialog::HideNameFilterDetails, true);
+    dialog.setWindowTitle(QStringLiteral("Open"));
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    // A typed name that does not exist is answered by the caller (the
+    // cassette creates it, the cartridge reports it), as the system's
+    // dialog returns it too.
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setWindowModality(Qt::ApplicationModal);
+
+    QStringList filters;
+    for (const FileFilter& filter : request.filters) filters << qt_name_filter(filter);
+    dialog.setNameFilters(filters);
+    if (!filters.isEmpty()) dialog.selectNameFilter(filters.first());
+    dialog.setDirectory(QFile::decodeName(QByteArray::fromStdString(request.initial_directory)));
+    dialog.setDefaultSuffix(QString::fromStdString(request.default_extension));
+
+    QCheckBox* read_only = nullptr;
+    if (request.show_read_only) {
+        read_only = new QCheckBox(QStringLiteral("Open as &read-only"), &dialog);
+        read_only->setObjectName(QStringLiteral("read_only"));
+        read_only->setChecked(request.read_only_checked);
+        if (auto* grid = qobject_cast<QGridLayout*>(dialog.layout())) {
+            grid->addWidget(read_only, grid->rowCount(), 0, 1, grid->columnCount());
+        }
+    }
+
+    OpenFileResult result;
+    result.read_only = request.read_only_checked;
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return result;
+    result.accepted = true;
+    result.path = QFile::encodeName(QDir::toNativeSeparators(dialog.selectedFiles().first())).toStdString();
+    if (read_only != nullptr) result.read_only = read_only->isChecked();
+    return result;
+}
+
+void platform_enable_menu_item(int id, bool enabled) {
+    MainWindow* window = main_window_object();
+    if (window == nullptr) return;
+    if (QAction* action = window->menu_action(id)) action->setEnabled(enabled);
+}
+
+void platform_post_close(PlatformWindow* window) {
+    QWidget* widget = widget_of(window);
+    if (widget == nullptr) return;
+    QTimer::singleShot(0, widget, &QWidget::close);
+}

@@ -1,0 +1,289 @@
+// The main window: menu 100 and its commands, the start-up run when the
+// window is created, the drawing area with its keyboard and mouse input, and
+// the closing path. The window's thread runs the machine.
+#include "window.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QIcon>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QTimer>
+#include <string_view>
+
+#include "driver.h"
+#include "host.h"
+#include "machine.h"
+
+namespace {
+
+struct MenuItem {
+    const char* popup;
+    int id;            // 0: a separator
+    const char* text;
+    bool enabled;      // initial state; false: grayed
+};
+
+constexpr MenuItem MENU_ITEMS[] = {
+    {"&File", MENU_OPEN_K7, "&Open k7", true},
+    {"&File", MENU_REWIND_K7, "&Rewind k7", false},
+    {"&File", MENU_K7_END, "&Go to k7 end", false},
+    {"&File", MENU_CLOSE_K7, "&Close k7", false},
+    {"&File", 0, nullptr, true},
+    {"&File", MENU_LOAD_CARTRIDGE, "&Load cartridge", true},
+    {"&File", MENU_UNLOAD_CARTRIDGE, "&Unload cartridge", false},
+    {"&File", 0, nullptr, true},
+    {"&File", MENU_INIT_PROGRAM, "&Init program", true},
+    {"&File", MENU_HARD_RESET, "&Hard reset", true},
+    {"&File", 0, nullptr, true},
+    {"&File", MENU_EXIT, "&Exit", true},
+    {"&Options", MENU_SPEED, "&Speed", true},
+    {"&Options", MENU_KEYBOARD, "&Keyboard", true},
+    {"&Options", MENU_DEVICES, "&Devices", true},
+    {"&Options", MENU_ZOOM, "&Zoom", true},
+    {"&Tools", MENU_DEBUG, "&Debug", false},
+    {"&Help", MENU_ABOUT, "&About", true},
+    {"&Help", MENU_HELP, "&Help", false},
+};
+
+constexpr uint16_t F10_HOST_INDEX = 0x44;
+
+// Keys pressed with Alt held, Alt itself and F10 are the window system's
+// (menu keys and mnemonics); they never reach the MO5.
+bool key_reaches_machine(const QKeyEvent& event) {
+    if (event.modifiers() & Qt::AltModifier) return false;
+    if (event.key() == Qt::Key_Alt || event.key() == Qt::Key_F10) return false;
+    return host_key_index(event) != F10_HOST_INDEX;
+}
+
+}  // namespace
+
+QWidget* main_window_widget() { return reinterpret_cast<QWidget*>(main_window); }
+
+MainWindow* main_window_object() { return dynamic_cast<MainWindow*>(main_window_widget()); }
+
+void set_program_directory() {
+    // The directory of the program file itself (symbolic links resolved),
+    // whole, with its separator kept as the last character.
+    QString directory = QCoreApplication::applicationDirPath();
+    if (directory.isEmpty()) {
+        program_directory.clear();
+        return;
+    }
+    QString native = QDir::toNativeSeparators(directory);
+    if (!native.endsWith(QDir::separator())) native += QDir::separator();
+    program_directory = QFile::encodeName(native).toStdString();
+    QDir::setCurrent(directory);
+}
+
+DisplayWidget::DisplayWidget(QWidget* parent) : QWidget(parent) {
+    setFocusPolicy(Qt::StrongFocus);
+    setMouseTracking(true);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setAttribute(Qt::WA_NoSystemBackground);
+    setAttribute(Qt::WA_InputMethodEnabled, false);
+}
+
+void DisplayWidget::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    if (!painter.isActive()) {
+        show_fatal_message(main_window, "Paint error");
+        return;
+    }
+    // The whole framebuffer at the origin, each pixel a zoom_x x zoom_y block
+    // (nearest neighbour: smoothing stays off).
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
+    painter.drawImage(QRect(0, 0, zoom_settings.client_width, zoom_settings.client_height),
+                      display_objects.framebuffer_image);
+    ++paints;
+}
+
+void DisplayWidget::keyPressEvent(QKeyEvent* event) {
+    if (!key_reaches_machine(*event)) {
+        event->ignore();
+        return;
+    }
+    // Auto-repeat arrives as further presses: further key-downs.
+    key_event(host_key_index(*event), true);
+}
+
+void DisplayWidget::keyReleaseEvent(QKeyEvent* event) {
+    if (!key_reaches_machine(*event)) {
+        event->ignore();
+        return;
+    }
+    // Auto-repeat also sends releases between its presses; a held key stays down.
+    if (event->isAutoRepeat()) return;
+    key_event(host_key_index(*event), false);
+}
+
+void DisplayWidget::mouseMoveEvent(QMouseEvent* event) {
+    // Drawing-area position, each coordinate as its low 16 bits.
+    QPoint position = event->position().toPoint();
+    mouse_state.mouse_x = static_cast<uint16_t>(position.x());
+    mouse_state.mouse_y = static_cast<uint16_t>(position.y());
+}
+
+void DisplayWidget::mousePressEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton) mouse_state.mouse_button = true;
+}
+
+void DisplayWidget::mouseDoubleClickEvent(QMouseEvent* event) {
+    // A second click is a second button press.
+    if (event->button() == Qt::LeftButton) mouse_state.mouse_button = true;
+}
+
+void DisplayWidget::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton) mouse_state.mouse_button = false;
+}
+
+bool DisplayWidget::focusNextPrevChild(bool) {
+    // Tab is an MO5 key ("Cnt"), not a move of the keyboard focus.
+    return false;
+}
+
+MainWindow::MainWindow() {
+    // A fixed-size window: caption, system menu, minimize and close boxes,
+    // no sizing border and no maximize box.
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
+    setWindowTitle(QString::fromLatin1(WINDOW_TITLE));
+    setWindowIcon(QIcon(QString::fromLatin1(ICON_RESOURCE_PATH)));
+    build_menu();
+
+    display_ = new DisplayWidget(this);
+    setCentralWidget(display_);
+    setFocusProxy(display_);
+    display_->setFocus();
+
+    display_objects.display_timer = new QTimer(this);
+    display_objects.display_timer->setTimerType(Qt::PreciseTimer);
+    connect(display_objects.display_timer, &QTimer::timeout, this, [this] {
+        ++display_objects.refreshes;
+        display_->update();
+    });
+
+    // The outer size from the drawing size: the menu bar above the drawing area.
+    display_->setFixedSize(zoom_settings.client_width, zoom_settings.client_height);
+    int menu_height = menuBar()->heightForWidth(zoom_settings.client_width);
+    if (menu_height <= 0) menu_height = menuBar()->sizeHint().height();
+    zoom_settings.window_width = zoom_settings.client_width;
+    zoom_settings.window_height = zoom_settings.client_height + menu_height;
+    setFixedSize(zoom_settings.window_width, zoom_settings.window_height);
+
+    start_up();
+}
+
+MainWindow::~MainWindow() {
+    shut_down();
+    // A frame request still queued dies with the window: none is pending.
+    pacing_frame_done();
+    if (main_window_widget() == this) main_window = nullptr;
+}
+
+void MainWindow::build_menu() {
+    QMenuBar* bar = menuBar();
+    bar->setObjectName(QString::number(MENU_RESOURCE_ID));
+    QMenu* popup = nullptr;
+    const char* popup_text = nullptr;
+    for (const MenuItem& item : MENU_ITEMS) {
+        if (popup_text == nullptr || std::string_view(popup_text) != item.popup) {
+            popup_text = item.popup;
+            popup = bar->addMenu(QString::fromLatin1(item.popup));
+        }
+        if (item.id == 0) {
+            popup->addSeparator();
+            continue;
+        }
+        QAction* action = popup->addAction(QString::fromLatin1(item.text));
+        action->setObjectName(QString::number(item.id));
+        action->setProperty("id", item.id);
+        action->setEnabled(item.enabled);
+        int id = item.id;
+        connect(action, &QAction::triggered, this, [this, id] { run_command(id); });
+        actions_[item.id] = action;
+    }
+}
+
+QAction* MainWindow::menu_action(int id) const {
+    auto found = actions_.find(id);
+    return found == actions_.end() ? nullptr : found->second;
+}
+
+void MainWindow::start_up() {
+    main_window = reinterpret_cast<PlatformWindow*>(static_cast<QWidget*>(this));
+    set_program_directory();
+    create_framebuffer_bitmap();
+    open_audio();
+    load_rom_image();
+    hard_reset();
+    pacing_timer.post_run_frame.store(post_run_frame_event);
+    apply_speed_settings();
+}
+
+void MainWindow::shut_down() {
+    if (closed_) return;
+    closed_ = true;
+    stop_timers();
+    close_audio();
+}
+
+void MainWindow::customEvent(QEvent* event) {
+    if (event->type() != WM_RUN_FRAME) {
+        QMainWindow::customEvent(event);
+        return;
+    }
+    if (!closed_) {
+        run_frame(FRAME_INSTRUCTIONS);
+        ++frames_run;
+    }
+    pacing_frame_done();
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+    // No confirmation: the window closes and the program ends.
+    shut_down();
+    event->accept();
+}
+
+void MainWindow::run_command(int id) {
+    switch (id) {
+    case MENU_OPEN_K7: tape_open(); break;
+    case MENU_REWIND_K7: tape_rewind(); break;
+    case MENU_K7_END: tape_seek_end(); break;
+    case MENU_CLOSE_K7: tape_close(); break;
+    case MENU_LOAD_CARTRIDGE: load_cartridge(); break;
+    case MENU_UNLOAD_CARTRIDGE: unload_cartridge(); break;
+    case MENU_INIT_PROGRAM: init_program(); break;
+    case MENU_HARD_RESET: hard_reset(); break;
+    case MENU_EXIT: platform_post_close(main_window); break;
+    case MENU_SPEED: run_dialog(SPEED_DIALOG_ID, this); break;
+    case MENU_KEYBOARD: run_dialog(KEYBOARD_DIALOG_ID, this); break;
+    case MENU_DEVICES: run_dialog(DEVICES_DIALOG_ID, this); break;
+    case MENU_ZOOM: run_dialog(ZOOM_DIALOG_ID, this); break;
+    case MENU_ABOUT: run_dialog(ABOUT_DIALOG_ID, this); break;
+    default: break;  // "&Debug", "&Help" and unknown ids do nothing
+    }
+}
+
+void MainWindow::apply_zoom(int zoom_x, int zoom_y) {
+    // The frame around the drawing area keeps its size, so the window
+    // changes size by exactly the change of the drawing size.
+    int frame_width = zoom_settings.window_width - zoom_settings.client_width;
+    int frame_height = zoom_settings.window_height - zoom_settings.client_height;
+    zoom_settings.zoom_x = zoom_x;
+    zoom_settings.zoom_y = zoom_y;
+    zoom_settings.client_width = SCREEN_WIDTH * zoom_x;
+    zoom_settings.client_height = SCREEN_HEIGHT * zoom_y;
+    zoom_settings.window_width = frame_width + zoom_settings.client_width;
+    zoom_settings.window_height = frame_height + zoom_settings.client_height;
+    display_->setFixedSize(zoom_settings.client_width, zoom_settings.client_height);
+    setFixedSize(zoom_settings.window_width, zoom_settings.window_height);
+    raise();
+}

@@ -1,0 +1,537 @@
+// The option dialogs: their controls, texts, ids and layout in dialog
+// units, the Speed dialog's range checks and their order, "&Restore
+// default", the Devices dialog and the cassette menu, the Zoom dialog and
+// the window's size, and the machine running on behind every dialog.
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QDialog>
+#include <QFileDialog>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QValidator>
+#include <array>
+
+#include "driver.h"
+#include "host.h"
+#include "machine.h"
+#include "test_support.h"
+
+using namespace test_support;
+
+class DialogsTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase() { QVERIFY(write_rom_beside_program()); }
+    void init() { reset_settings(); }
+
+    void read_unsigned_field_data();
+    void read_unsigned_field();
+    void speed_dialog_controls();
+    void speed_dialog_ranges_data();
+    void speed_dialog_ranges();
+    void speed_dialog_cancel_changes_nothing();
+    void speed_dialog_restore_default();
+    void devices_dialog_sets_flags_and_tape_menu();
+    void devices_dialog_cancel_changes_nothing();
+    void zoom_dialog_data();
+    void zoom_dialog();
+    void zoom_dialog_cancel_changes_nothing();
+    void keyboard_dialog();
+    void about_dialog();
+    void dialogs_sit_at_30_20_of_the_client_area();
+    void machine_runs_behind_modal_windows_data();
+    void machine_runs_behind_modal_windows();
+};
+
+namespace {
+
+template <typename Widget>
+Widget* control(QWidget* dialog, int id) {
+    return dialog->findChild<Widget*>(QString::number(id));
+}
+
+QString label_texts(QWidget* dialog) {
+    QStringList texts;
+    for (QLabel* label : dialog->findChildren<QLabel*>()) texts << label->text();
+    return texts.join('|');
+}
+
+// Runs command `id` of the window with `steps` answering its modal windows.
+void run_with(MainWindow& window, int id, ModalScript& script) {
+    window.menu_action(id)->trigger();
+    QVERIFY(script.done());
+}
+
+}  // namespace
+
+void DialogsTest::read_unsigned_field_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<uint>("value");
+    QTest::newRow("empty") << "" << 0u;
+    QTest::newRow("number") << "150" << 150u;
+    QTest::newRow("leading spaces") << "  42" << 42u;
+    QTest::newRow("stops at a non-digit") << "12ab" << 12u;
+    QTest::newRow("no digit") << "x1" << 0u;
+    QTest::newRow("leading zeros") << "0009" << 9u;
+    QTest::newRow("largest") << "4294967295" << 4294967295u;
+    QTest::newRow("beyond 32 bits") << "4294967296" << 0u;
+}
+
+void DialogsTest::read_unsigned_field() {
+    QFETCH(QString, text);
+    QFETCH(uint, value);
+    QCOMPARE(::read_unsigned_field(text.toStdString()), static_cast<uint32_t>(value));
+}
+
+void DialogsTest::speed_dialog_controls() {
+    auto window = open_main_window();
+    struct Seen {
+        QString caption;
+        QString display, speed;
+        bool right_aligned = false;
+        bool digits_only = false;
+        QString ok, cancel, restore;
+        bool ok_default = false;
+        QString labels;
+        QRect speed_geometry, expected_speed_geometry;
+        QSize size, expected_size;
+        QWidget* first_focus = nullptr;
+        QWidget* display_field = nullptr;
+    } seen;
+    ModalScript script;
+    script.add([&](QWidget* dialog) {
+        if (dialog->objectName() != QLatin1String("660")) return false;
+        seen.caption = dialog->windowTitle();
+        QLineEdit* display = control<QLineEdit>(dialog, 662);
+        QLineEdit* speed = control<QLineEdit>(dialog, 661);
+        seen.display = display->text();
+        seen.speed = speed->text();
+        seen.right_aligned = display->alignment().testFlag(Qt::AlignRight) && speed->alignment().testFlag(Qt::AlignRight);
+        QString letters = QStringLiteral("1a");
+        int position = 0;
+        seen.digits_only = speed->validator()->validate(letters, position) == QValidator::Invalid;
+        seen.ok = control<QPushButton>(dialog, 1)->text();
+        seen.ok_default = control<QPushButton>(dialog, 1)->isDefault();
+        seen.cancel = control<QPushButton>(dialog, 2)->text();
+        seen.restore = control<QPushButton>(dialog, 663)->text();
+        seen.labels = label_texts(dialog);
+        seen.speed_geometry = speed->geometry();
+        seen.expected_speed_geometry = dialog_units_rect(dialog->font(), 70, 16, 20, 10);
+        seen.size = dialog->size();
+        seen.expected_size = dialog_units_rect(dialog->font(), 0, 0, 170, 75).size();
+        seen.first_focus = dialog->focusWidget();
+        seen.display_field = display;
+        control<QPushButton>(dialog, 2)->click();
+        return true;
+    });
+    run_with(*window, MENU_SPEED, script);
+    QCOMPARE(seen.caption, QStringLiteral("Speed tuning"));
+    QCOMPARE(seen.display, QStringLiteral("10"));
+    QCOMPARE(seen.speed, QStringLiteral("100"));
+    QVERIFY(seen.right_aligned);
+    QVERIFY(seen.digits_only);
+    QCOMPARE(seen.ok, QStringLiteral("&OK"));
+    QVERIFY(seen.ok_default);
+    QCOMPARE(seen.cancel, QStringLiteral("&Cancel"));
+    QCOMPARE(seen.restore, QStringLiteral("&Restore default"));
+    QCOMPARE(seen.labels, QString::fromUtf8("Display speed  =|frames per second|Emulator speed =|% of the MO5 speed|"
+                                            "Warning : Actual speed is limited by computer\u2019s|"
+                                            "performance. It may be slower than shown."));
+    QCOMPARE(seen.speed_geometry, seen.expected_speed_geometry);
+    QCOMPARE(seen.size, seen.expected_size);
+    QCOMPARE(seen.first_focus, seen.display_field);
+}
+
+void DialogsTest::speed_dialog_ranges_data() {
+    QTest::addColumn<QString>("speed");
+    QTest::addColumn<QString>("display");
+    QTest::addColumn<QString>("warning");  // empty: accepted
+    const QString speed_warning = QStringLiteral("Emulator speed range = 10-999");
+    const QString display_warning = QStringLiteral("Display speed range = 1-50");
+    QTest::newRow("speed 9") << "9" << "10" << speed_warning;
+    QTest::newRow("speed 1000") << "1000" << "10" << speed_warning;
+    QTest::newRow("speed empty") << "" << "10" << speed_warning;
+    QTest::newRow("speed 10") << "10" << "10" << QString();
+    QTest::newRow("speed 999") << "999" << "10" << QString();
+    QTest::newRow("speed 150") << "150" << "3" << QString();
+    QTest::newRow("display 0") << "100" << "0" << display_warning;
+    QTest::newRow("display 51") << "100" << "51" << display_warning;
+    QTest::newRow("display 1") << "100" << "1" << QString();
+    QTest::newRow("display 50") << "100" << "50" << QString();
+    QTest::newRow("both out of range") << "5" << "0" << speed_warning;
+}
+
+void DialogsTest::speed_dialog_ranges() {
+    QFETCH(QString, speed);
+    QFETCH(QString, display);
+    QFETCH(QString, warning);
+    auto window = open_main_window();
+    std::vector<SeenMessage> messages;
+    QWidget* speed_dialog = nullptr;
+    bool open_after_warning = false;
+    ModalScript script;
+    script.add([&](QWidget* dialog) {
+        if (dialog->objectName() != QLatin1String("660")) return false;
+        speed_dialog = dialog;
+        control<QLineEdit>(dialog, 661)->setText(speed);
+        control<QLineEdit>(dialog, 662)->setText(display);
+        QTimer::singleShot(0, control<QPushButton>(dialog, 1), &QPushButton::click);
+        return true;
+    });
+    if (!warning.isEmpty()) {
+        script.add([&](QWidget* modal) {
+            auto* box = qobject_cast<QMessageBox*>(modal);
+            if (box == nullptr) return false;
+            messages.push_back(describe(box));
+            press_ok(box);
+            return true;
+        });
+        script.add([&](QWidget* modal) {
+            // The warning is gone and the dialog still open: cancel it.
+            if (modal != speed_dialog) return false;
+            open_after_warning = modal->isVisible();
+            control<QPushButton>(modal, 2)->click();
+            return true;
+        });
+    }
+    run_with(*window, MENU_SPEED, script);
+
+    if (warning.isEmpty()) {
+        QCOMPARE(speed_settings.speed_percent, speed.toUInt());
+        QCOMPARE(speed_settings.display_fps, display.toUInt());
+        QCOMPARE(pacing_timer.period_ms, 2000 / speed.toUInt());
+        QCOMPARE(display_objects.display_timer->interval(), static_cast<int>(1000 / display.toUInt()));
+        QCOMPARE(instructions_per_sample, speed.toUInt() * 75 / 441);
+        QCOMPARE(pacing_timer.running_threads.load(), 1);
+    } else {
+        QCOMPARE(messages.size(), size_t{1});
+        QCOMPARE(messages[0].text, warning);
+        QCOMPARE(messages[0].caption, QStringLiteral("Warning"));
+        QCOMPARE(messages[0].owner, speed_dialog);
+        QCOMPARE(messages[0].icon, QMessageBox::NoIcon);
+        QVERIFY(messages[0].stays_on_top);
+        QVERIFY(open_after_warning);
+        QCOMPARE(speed_settings.speed_percent, 100u);
+        QCOMPARE(speed_settings.display_fps, 10u);
+    }
+}
+
+void DialogsTest::speed_dialog_cancel_changes_nothing() {
+    auto window = open_main_window();
+    ModalScript script;
+    script.add([&](QWidget* dialog) {
+        if (dialog->objectName() != QLatin1String("660")) return false;
+        control<QLineEdit>(dialog, 661)->setText(QStringLiteral("200"));
+        control<QPushButton>(dialog, 2)->click();
+        return true;
+    });
+    run_with(*window, MENU_SPEED, script);
+    QCOMPARE(speed_settings.speed_percent, 100u);
+    QCOMPARE(pacing_timer.period_ms, 20u);
+}
+
+void DialogsTest::speed_dialog_restore_default() {
+    auto window = open_main_window();
+    speed_settings.speed_percent = 200;
+    speed_settings.display_fps = 25;
+    apply_speed_settings();
+    int result = -1;
+    bool closed_at_once = false;
+    ModalScript script;
+    script.add([&](QWidget* widget) {
+        auto* dialog = qobject_cast<QDialog*>(widget);
+        if (dialog == nullptr || dialog->objectName() != QLatin1String("660")) return false;
+        // The fields are not read: the defaults apply whatever they hold.
+        control<QLineEdit>(dialog, 661)->setText(QStringLiteral("5"));
+        control<QPushButton>(dialog, 663)->click();
+        closed_at_once = !dialog->isVisible();
+        result = dialog->result();
+        return true;
+    });
+    run_with(*window, MENU_SPEED, script);
+    QVERIFY(closed_at_once);
+    QCOMPARE(result, 663);
+    QCOMPARE(speed_settings.speed_percent, 100u);
+    QCOMPARE(speed_settings.display_fps, 10u);
+    QCOMPARE(pacing_timer.period_ms, 20u);
+    QCOMPARE(display_objects.display_timer->interval(), 100);
+    QCOMPARE(instructions_per_sample, 17u);
+}
+
+void DialogsTest::devices_dialog_sets_flags_and_tape_menu() {
+    auto window = open_main_window();
+    QTemporaryDir directory;
+    // A K7 file open, through the cassette's own opening.
+    QString path = directory.filePath(QStringLiteral("t.k7"));
+    ModalScript open_script;
+    open_script.add([&](QWidget* modal) {
+        auto* dialog = qobject_cast<QFileDialog*>(modal);
+        if (dialog == nullptr) return false;
+        dialog->selectFile(path);
+        QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
+        return true;
+    });
+    open_script.add([](QWidget* modal) {
+        auto* box = qobject_cast<QMessageBox*>(modal);
+        if (box != nullptr) box->button(QMessageBox::Yes)->click();
+        return box != nullptr;
+    });
+    window->menu_action(MENU_OPEN_K7)->trigger();
+    QVERIFY(host_file_is_open(tape_drive.file));
+
+    auto run_devices = [&](std::array<bool, 4> checks, std::array<bool, 4>* initial) {
+        ModalScript script;
+        script.add([&](QWidget* dialog) {
+            if (dialog->objectName() != QLatin1String("620")) return false;
+            for (int i = 0; i < 4; ++i) {
+                QCheckBox* box = control<QCheckBox>(dialog, 621 + i);
+                if (initial != nullptr) (*initial)[static_cast<size_t>(i)] = box->isChecked();
+                box->setChecked(checks[static_cast<size_t>(i)]);
+            }
+            control<QPushButton>(dialog, 1)->click();
+            return true;
+        });
+        run_with(*window, MENU_DEVICES, script);
+    };
+
+    std::array<bool, 4> initial{};
+    run_devices({false, true, false, false}, &initial);
+    QCOMPARE(initial, (std::array<bool, 4>{true, true, true, true}));
+    QVERIFY(!device_settings.speaker);
+    QVERIFY(device_settings.joysticks);
+    QVERIFY(!device_settings.light_pen);
+    QVERIFY(!device_settings.tape_unit);
+    QVERIFY(host_file_is_open(tape_drive.file));  // disconnecting does not close the file
+    for (int id : {MENU_OPEN_K7, MENU_REWIND_K7, MENU_K7_END, MENU_CLOSE_K7}) QVERIFY(!window->menu_action(id)->isEnabled());
+
+    run_devices({true, false, true, true}, &initial);
+    QCOMPARE(initial, (std::array<bool, 4>{false, true, false, false}));
+    QVERIFY(!window->menu_action(MENU_OPEN_K7)->isEnabled());
+    for (int id : {MENU_REWIND_K7, MENU_K7_END, MENU_CLOSE_K7}) QVERIFY(window->menu_action(id)->isEnabled());
+
+    // With no file open and the unit connected only "&Open k7" is enabled.
+    window->menu_action(MENU_CLOSE_K7)->trigger();
+    run_devices({true, true, true, true}, nullptr);
+    QVERIFY(window->menu_action(MENU_OPEN_K7)->isEnabled());
+    for (int id : {MENU_REWIND_K7, MENU_K7_END, MENU_CLOSE_K7}) QVERIFY(!window->menu_action(id)->isEnabled());
+}
+
+void DialogsTest::devices_dialog_cancel_changes_nothing() {
+    auto window = open_main_window();
+    ModalScript script;
+    script.add([&](QWidget* dialog) {
+        if (dialog->objectName() != QLatin1String("620")) return false;
+        for (int id = 621; id <= 624; ++id) control<QCheckBox>(dialog, id)->setChecked(false);
+        control<QPushButton>(dialog, 2)->click();
+        return true;
+    });
+    run_with(*window, MENU_DEVICES, script);
+    QVERIFY(device_settings.speaker && device_settings.joysticks && device_settings.light_pen && device_settings.tape_unit);
+    QVERIFY(window->menu_action(MENU_OPEN_K7)->isEnabled());
+}
+
+void DialogsTest::zoom_dialog_data() {
+    QTest::addColumn<int>("zoom_x");
+    QTest::addColumn<int>("zoom_y");
+    QTest::addColumn<QSize>("drawing");
+    QTest::newRow("1 x 4") << 1 << 4 << QSize(336, 864);
+    QTest::newRow("3 x 1") << 3 << 1 << QSize(1008, 216);
+    QTest::newRow("4 x 3") << 4 << 3 << QSize(1344, 648);
+    QTest::newRow("2 x 2") << 2 << 2 << QSize(672, 432);
+}
+
+void DialogsTest::zoom_dialog() {
+    QFETCH(int, zoom_x);
+    QFETCH(int, zoom_y);
+    QFETCH(QSize, drawing);
+    auto window = open_main_window();
+    QSize window_before = window->size();
+    QPoint position_before = window->pos();
+    int horizontal_checked = 0, vertical_checked = 0;
+    ModalScript script;
+    script.add([&](QWidget* dialog) {
+        if (dialog->objectName() != QLatin1String("630")) return false;
+        for (int id = 641; id <= 644; ++id) {
+            if (control<QRadioButton>(dialog, id)->isChecked()) horizontal_checked = id;
+        }
+        for (int id = 651; id <= 654; ++id) {
+            if (control<QRadioButton>(dialog, id)->isChecked()) vertical_checked = id;
+        }
+        control<QRadioButton>(dialog, 640 + zoom_x)->click();
+        control<QRadioButton>(dialog, 650 + zoom_y)->click();
+        control<QPushButton>(dialog, 1)->click();
+        return true;
+    });
+    run_with(*window, MENU_ZOOM, script);
+    QCOMPARE(horizontal_checked, 642);
+    QCOMPARE(vertical_checked, 652);
+    QCOMPARE(zoom_settings.zoom_x, zoom_x);
+    QCOMPARE(zoom_settings.zoom_y, zoom_y);
+    QCOMPARE(QSize(zoom_settings.client_width, zoom_settings.client_height), drawing);
+    QTest::qWait(20);
+    QCOMPARE(window->display()->size(), drawing);
+    QCOMPARE(window->size() - window_before, drawing - QSize(672, 432));
+    QCOMPARE(window->size(), QSize(zoom_settings.window_width, zoom_settings.window_height));
+    QCOMPARE(window->pos(), position_before);
+    QCOMPARE(window->display()->pos(), QPoint(0, window->menuBar()->height()));
+}
+
+void DialogsTest::zoom_dialog_cancel_changes_nothing() {
+    auto window = open_main_window();
+    QSize before = window->size();
+    ModalScript script;
+    script.add([&](QWidget* dialog) {
+        if (dialog->objectName() != QLatin1String("630")) return false;
+        control<QRadioButton>(dialog, 644)->click();
+        control<QPushButton>(dialog, 2)->click();
+        return true;
+    });
+    run_with(*window, MENU_ZOOM, script);
+    QCOMPARE(zoom_settings.zoom_x, 2);
+    QCOMPARE(window->size(), before);
+}
+
+void DialogsTest::keyboard_dialog() {
+    auto window = open_main_window();
+    struct Seen {
+        QString caption;
+        int key_buttons = 0;
+        bool has_ok = true, has_cancel = true;
+        QString stop, enter, space, basic;
+        QRect enter_geometry, expected_enter_geometry;
+        QString labels;
+        bool open_after_key = false;
+        int result = -1;
+    } seen;
+    ModalScript script;
+    script.add([&](QWidget* widget) {
+        auto* dialog = qobject_cast<QDialog*>(widget);
+        if (dialog == nullptr || dialog->objectName() != QLatin1String("600")) return false;
+        seen.caption = dialog->windowTitle();
+        seen.key_buttons = static_cast<int>(dialog->findChildren<QPushButton*>().size());
+        seen.has_ok = control<QPushButton>(dialog, 1) != nullptr;
+        seen.has_cancel = control<QPushButton>(dialog, 2) != nullptr;
+        seen.stop = control<QPushButton>(dialog, 101)->text();
+        seen.enter = control<QPushButton>(dialog, 132)->text();
+        seen.space = control<QPushButton>(dialog, 180)->text();
+        seen.basic = control<QPushButton>(dialog, 171)->text();
+        seen.enter_geometry = control<QPushButton>(dialog, 132)->geometry();
+        seen.expected_enter_geometry = dialog_units_rect(dialog->font(), 184, 22, 14, 22);
+        seen.labels = label_texts(dialog);
+        control<QPushButton>(dialog, 121)->click();  // a key button does nothing
+        seen.open_after_key = dialog->isVisible();
+        dialog->close();  // the close box: Cancel
+        seen.result = dialog->result();
+        return true;
+    });
+    run_with(*window, MENU_KEYBOARD, script);
+    QCOMPARE(seen.caption, QStringLiteral("Keyboard layout"));
+    QCOMPARE(seen.key_buttons, 68);
+    QVERIFY(!seen.has_ok);
+    QVERIFY(!seen.has_cancel);
+    QCOMPARE(seen.stop, QStringLiteral("Stop"));
+    QCOMPARE(seen.enter, QStringLiteral("Ent"));
+    QCOMPARE(seen.space, QStringLiteral("Space"));
+    QCOMPARE(seen.basic, QStringLiteral("Basic"));
+    QCOMPARE(seen.enter_geometry, seen.expected_enter_geometry);
+    QCOMPARE(seen.labels, QString::fromUtf8("\u00e9|\u00e8|\u00f9|\u00e7|\u00e0|Joysticks|This dialog box is under construction..."));
+    QVERIFY(seen.open_after_key);
+    QCOMPARE(seen.result, IDCANCEL);
+}
+
+void DialogsTest::about_dialog() {
+    auto window = open_main_window();
+    struct Seen {
+        QString caption, group_title, labels;
+        Qt::Alignment group_alignment;
+        bool ok_default = false;
+        int result = -1;
+    } seen;
+    ModalScript script;
+    script.add([&](QWidget* widget) {
+        auto* dialog = qobject_cast<QDialog*>(widget);
+        if (dialog == nullptr || dialog->objectName() != QLatin1String("700")) return false;
+        seen.caption = dialog->windowTitle();
+        auto* group = dialog->findChild<QGroupBox*>();
+        seen.group_title = group->title();
+        seen.group_alignment = group->alignment();
+        seen.labels = label_texts(dialog);
+        seen.ok_default = control<QPushButton>(dialog, 1)->isDefault();
+        control<QPushButton>(dialog, 1)->click();
+        seen.result = dialog->result();
+        return true;
+    });
+    run_with(*window, MENU_ABOUT, script);
+    QCOMPARE(seen.caption, QStringLiteral("About VESKA"));
+    QCOMPARE(seen.group_title, QStringLiteral("VESKA - Thomson MO5 emulator"));
+    QVERIFY(seen.group_alignment.testFlag(Qt::AlignHCenter));
+    QCOMPARE(seen.labels, QStringLiteral("Version 7.0|Visit VESKA web page at|https://github.com/veska-emulator/veska"));
+    QVERIFY(seen.ok_default);
+    QCOMPARE(seen.result, IDOK);
+}
+
+void DialogsTest::dialogs_sit_at_30_20_of_the_client_area() {
+    auto window = open_main_window();
+    QPoint position, expected;
+    ModalScript script;
+    script.add([&](QWidget* dialog) {
+        position = dialog->pos();
+        expected = window->display()->mapToGlobal(QPoint(0, 0)) + dialog_units_rect(dialog->font(), 30, 20, 0, 0).topLeft();
+        dialog->close();
+        return true;
+    });
+    run_with(*window, MENU_ABOUT, script);
+    QCOMPARE(position, expected);
+}
+
+void DialogsTest::machine_runs_behind_modal_windows_data() {
+    QTest::addColumn<int>("command");
+    QTest::newRow("speed") << MENU_SPEED;
+    QTest::newRow("keyboard") << MENU_KEYBOARD;
+    QTest::newRow("devices") << MENU_DEVICES;
+    QTest::newRow("zoom") << MENU_ZOOM;
+    QTest::newRow("about") << MENU_ABOUT;
+    QTest::newRow("k7 file dialog") << MENU_OPEN_K7;
+    QTest::newRow("cartridge file dialog") << MENU_LOAD_CARTRIDGE;
+}
+
+void DialogsTest::machine_runs_behind_modal_windows() {
+    QFETCH(int, command);
+    auto window = open_main_window();
+    uint64_t frames_at_open = 0, frames_later = 0;
+    uint64_t refreshes_at_open = 0, refreshes_later = 0;
+    uint64_t paints_at_open = 0, paints_later = 0;
+    QElapsedTimer clock;
+    ModalScript script;
+    script.add([&](QWidget* modal) {
+        if (!clock.isValid()) {
+            clock.start();
+            frames_at_open = window->frames_run;
+            refreshes_at_open = display_objects.refreshes;
+            paints_at_open = window->display()->paints;
+            return false;
+        }
+        if (clock.elapsed() < 400) return false;
+        frames_later = window->frames_run;
+        refreshes_later = display_objects.refreshes;
+        paints_later = window->display()->paints;
+        if (auto* dialog = qobject_cast<QDialog*>(modal)) dialog->reject();
+        return true;
+    });
+    run_with(*window, command, script);
+    QVERIFY2(frames_later >= frames_at_open + 10, "frames keep running while the modal window is open");
+    QVERIFY2(refreshes_later >= refreshes_at_open + 2, "the display keeps refreshing");
+    QVERIFY(paints_later > paints_at_open);
+}
+
+QTEST_MAIN(DialogsTest)
+#include "dialogs_test.moc"

@@ -1,0 +1,270 @@
+// Keyboard and mouse: native scan codes to MO5 keys (position, not
+// character: the layout and Num Lock make no difference), auto-repeat, the
+// keys that stay the window system's, Tab, and the mouse as the light pen.
+#include <QApplication>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMouseEvent>
+#include <QTest>
+
+#include "cpu.h"
+#include "driver.h"
+#include "host.h"
+#include "machine.h"
+#include "test_support.h"
+
+using namespace test_support;
+
+class InputTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase() { QVERIFY(write_rom_beside_program()); }
+    void init() { reset_settings(); }
+
+    void host_key_index_data();
+    void host_key_index();
+    void keys_reach_the_mo5_data();
+    void keys_reach_the_mo5();
+    void auto_repeat_keeps_the_key_down();
+    void system_keys_stay_out_data();
+    void system_keys_stay_out();
+    void alt_mnemonic_opens_the_menu();
+    void tab_is_an_mo5_key();
+    void mouse_moves_and_button();
+    void mouse_drives_the_light_pen_data();
+    void mouse_drives_the_light_pen();
+};
+
+namespace {
+
+// X11 and Wayland key codes: the evdev code + 8.
+constexpr quint32 x11(quint32 evdev) { return evdev + 8; }
+
+bool send_key(QWidget* target, QEvent::Type type, Qt::Key key, Qt::KeyboardModifiers modifiers, quint32 native,
+              bool auto_repeat = false) {
+    QKeyEvent event(type, key, modifiers, native, 0, 0, QString(), auto_repeat);
+    QApplication::sendEvent(target, &event);
+    return event.isAccepted();
+}
+
+void send_mouse(QWidget* target, QEvent::Type type, QPoint position, Qt::MouseButton button,
+                Qt::MouseButtons held = Qt::NoButton) {
+    Qt::MouseButtons buttons = held;
+    if (type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick) buttons |= button;
+    QMouseEvent event(type, QPointF(position), QPointF(target->mapToGlobal(position)), button, buttons,
+                      Qt::NoModifier);
+    QApplication::sendEvent(target, &event);
+}
+
+int held_keys() {
+    int count = 0;
+    for (uint8_t key : key_state.keys) count += key;
+    return count;
+}
+
+}  // namespace
+
+void InputTest::host_key_index_data() {
+    QTest::addColumn<uint>("native");
+    QTest::addColumn<int>("index");
+    QTest::newRow("nothing") << 0u << 0;
+    QTest::newRow("below the evdev range") << 5u << 0;
+    QTest::newRow("Escape") << x11(1) << 0x01;
+    QTest::newRow("Tab") << x11(15) << 0x0F;
+    QTest::newRow("keypad 8") << x11(72) << 0x48;
+    QTest::newRow("F12, last set-1 code") << x11(88) << 0x58;
+    QTest::newRow("unmapped evdev 89") << x11(89) << 0;
+    QTest::newRow("keypad Enter") << x11(96) << 0x11C;
+    QTest::newRow("right Ctrl") << x11(97) << 0x11D;
+    QTest::newRow("keypad /") << x11(98) << 0x135;
+    QTest::newRow("Home") << x11(102) << 0x147;
+    QTest::newRow("Up") << x11(103) << 0x148;
+    QTest::newRow("Left") << x11(105) << 0x14B;
+    QTest::newRow("Right") << x11(106) << 0x14D;
+    QTest::newRow("Down") << x11(108) << 0x150;
+    QTest::newRow("Insert") << x11(110) << 0x152;
+    QTest::newRow("Delete") << x11(111) << 0x153;
+}
+
+void InputTest::host_key_index() {
+    QFETCH(uint, native);
+    QFETCH(int, index);
+    QKeyEvent event(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, native, 0, 0);
+    QCOMPARE(static_cast<int>(::host_key_index(event)), index);
+}
+
+void InputTest::keys_reach_the_mo5_data() {
+    QTest::addColumn<uint>("native");
+    QTest::addColumn<int>("key");  // Qt's key: what the layout makes of it
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<int>("mo5_key");
+    QTest::newRow("Up arrow") << x11(103) << int(Qt::Key_Up) << 0 << 49;
+    QTest::newRow("keypad 8, Num Lock on") << x11(72) << int(Qt::Key_8) << int(Qt::KeypadModifier) << 60;
+    QTest::newRow("keypad 8, Num Lock off") << x11(72) << int(Qt::Key_Up) << int(Qt::KeypadModifier) << 60;
+    QTest::newRow("keypad 5") << x11(76) << int(Qt::Key_5) << int(Qt::KeypadModifier) << 63;
+    QTest::newRow("keypad Enter") << x11(96) << int(Qt::Key_Enter) << int(Qt::KeypadModifier) << 67;
+    QTest::newRow("keypad /") << x11(98) << int(Qt::Key_Slash) << int(Qt::KeypadModifier) << 58;
+    QTest::newRow("Q, US layout") << x11(16) << int(Qt::Key_Q) << 0 << 45;
+    QTest::newRow("Q position, French layout") << x11(16) << int(Qt::Key_A) << 0 << 45;
+    QTest::newRow("X") << x11(45) << int(Qt::Key_X) << 0 << 40;
+    QTest::newRow("left Shift") << x11(42) << int(Qt::Key_Shift) << int(Qt::ShiftModifier) << 56;
+    QTest::newRow("right Shift") << x11(54) << int(Qt::Key_Shift) << int(Qt::ShiftModifier) << 57;
+    QTest::newRow("Ctrl held with N") << x11(49) << int(Qt::Key_N) << int(Qt::ControlModifier) << 0;
+    QTest::newRow("Insert") << x11(110) << int(Qt::Key_Insert) << 0 << 9;
+    QTest::newRow("Delete") << x11(111) << int(Qt::Key_Delete) << 0 << 1;
+    QTest::newRow("Home") << x11(102) << int(Qt::Key_Home) << 0 << 17;
+    QTest::newRow("Left") << x11(105) << int(Qt::Key_Left) << 0 << 41;
+    QTest::newRow("Right") << x11(106) << int(Qt::Key_Right) << 0 << 25;
+    QTest::newRow("Down") << x11(108) << int(Qt::Key_Down) << 0 << 33;
+    QTest::newRow("Enter") << x11(28) << int(Qt::Key_Return) << 0 << 52;
+    QTest::newRow("Caps Lock") << x11(58) << int(Qt::Key_CapsLock) << 0 << 51;
+    QTest::newRow("Space") << x11(57) << int(Qt::Key_Space) << 0 << 32;
+}
+
+void InputTest::keys_reach_the_mo5() {
+    QFETCH(uint, native);
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    QFETCH(int, mo5_key);
+    auto window = open_main_window();
+    QWidget* display = window->display();
+    auto qt_key = static_cast<Qt::Key>(key);
+    auto qt_modifiers = Qt::KeyboardModifiers(modifiers);
+    QVERIFY(send_key(display, QEvent::KeyPress, qt_key, qt_modifiers, native));
+    QCOMPARE(key_state.keys[mo5_key], uint8_t{1});
+    QCOMPARE(held_keys(), 1);
+    QVERIFY(send_key(display, QEvent::KeyRelease, qt_key, qt_modifiers, native));
+    QCOMPARE(key_state.keys[mo5_key], uint8_t{0});
+    QCOMPARE(held_keys(), 0);
+}
+
+void InputTest::auto_repeat_keeps_the_key_down() {
+    auto window = open_main_window();
+    QWidget* display = window->display();
+    send_key(display, QEvent::KeyPress, Qt::Key_Up, Qt::NoModifier, x11(103));
+    QCOMPARE(key_state.keys[49], uint8_t{1});
+    // Qt's auto-repeat: a release and a press, both marked as repeats.
+    for (int i = 0; i < 3; ++i) {
+        send_key(display, QEvent::KeyRelease, Qt::Key_Up, Qt::NoModifier, x11(103), true);
+        QCOMPARE(key_state.keys[49], uint8_t{1});
+        send_key(display, QEvent::KeyPress, Qt::Key_Up, Qt::NoModifier, x11(103), true);
+        QCOMPARE(key_state.keys[49], uint8_t{1});
+    }
+    send_key(display, QEvent::KeyRelease, Qt::Key_Up, Qt::NoModifier, x11(103));
+    QCOMPARE(key_state.keys[49], uint8_t{0});
+}
+
+void InputTest::system_keys_stay_out_data() {
+    QTest::addColumn<uint>("native");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::newRow("Alt+X") << x11(45) << int(Qt::Key_X) << int(Qt::AltModifier);
+    QTest::newRow("Alt+keypad 5") << x11(76) << int(Qt::Key_5) << int(Qt::AltModifier | Qt::KeypadModifier);
+    QTest::newRow("Alt") << x11(56) << int(Qt::Key_Alt) << int(Qt::AltModifier);
+    QTest::newRow("F10") << x11(68) << int(Qt::Key_F10) << 0;
+    QTest::newRow("F10 as another key") << x11(68) << int(Qt::Key_unknown) << 0;
+}
+
+void InputTest::system_keys_stay_out() {
+    QFETCH(uint, native);
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    auto window = open_main_window();
+    bool accepted = send_key(window->display(), QEvent::KeyPress, static_cast<Qt::Key>(key),
+                             Qt::KeyboardModifiers(modifiers), native);
+    QVERIFY2(!accepted, "left to the window system");
+    QCOMPARE(held_keys(), 0);
+}
+
+void InputTest::alt_mnemonic_opens_the_menu() {
+    auto window = open_main_window();
+    window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(window.get()));
+    QMenu* file_menu = window->menuBar()->actions().first()->menu();
+    QTest::keyClick(window->display(), Qt::Key_F, Qt::AltModifier);
+    QVERIFY(wait_until([&] { return file_menu->isVisible(); }, 1000));
+    QCOMPARE(held_keys(), 0);
+    file_menu->close();
+}
+
+void InputTest::tab_is_an_mo5_key() {
+    auto window = open_main_window();
+    window->display()->setFocus();
+    QWidget* focus = QApplication::focusWidget();
+    QVERIFY(send_key(window->display(), QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier, x11(15)));
+    QCOMPARE(key_state.keys[53], uint8_t{1});
+    QCOMPARE(QApplication::focusWidget(), focus);
+    send_key(window->display(), QEvent::KeyPress, Qt::Key_Backtab, Qt::ShiftModifier, x11(15));
+    QCOMPARE(QApplication::focusWidget(), focus);
+    send_key(window->display(), QEvent::KeyRelease, Qt::Key_Tab, Qt::NoModifier, x11(15));
+    QCOMPARE(key_state.keys[53], uint8_t{0});
+}
+
+void InputTest::mouse_moves_and_button() {
+    auto window = open_main_window();
+    QWidget* display = window->display();
+    QVERIFY(display->hasMouseTracking());
+    send_mouse(display, QEvent::MouseMove, QPoint(123, 45), Qt::NoButton);
+    QCOMPARE(mouse_state.mouse_x, 123u);
+    QCOMPARE(mouse_state.mouse_y, 45u);
+    QVERIFY(!mouse_state.mouse_button);
+    send_mouse(display, QEvent::MouseButtonPress, QPoint(200, 100), Qt::LeftButton);
+    QVERIFY(mouse_state.mouse_button);
+    // Moves outside the drawing area while the button is held: each
+    // coordinate as its low 16 bits.
+    send_mouse(display, QEvent::MouseMove, QPoint(-2, 700), Qt::NoButton, Qt::LeftButton);
+    QCOMPARE(mouse_state.mouse_x, 65534u);
+    QCOMPARE(mouse_state.mouse_y, 700u);
+    send_mouse(display, QEvent::MouseButtonRelease, QPoint(200, 100), Qt::LeftButton);
+    QVERIFY(!mouse_state.mouse_button);
+    send_mouse(display, QEvent::MouseButtonPress, QPoint(200, 100), Qt::RightButton);
+    QVERIFY(!mouse_state.mouse_button);
+    send_mouse(display, QEvent::MouseButtonRelease, QPoint(200, 100), Qt::RightButton);
+    // A double click's second press is a press.
+    send_mouse(display, QEvent::MouseButtonPress, QPoint(20, 20), Qt::LeftButton);
+    send_mouse(display, QEvent::MouseButtonRelease, QPoint(20, 20), Qt::LeftButton);
+    send_mouse(display, QEvent::MouseButtonDblClick, QPoint(20, 20), Qt::LeftButton);
+    QVERIFY(mouse_state.mouse_button);
+    send_mouse(display, QEvent::MouseButtonRelease, QPoint(20, 20), Qt::LeftButton);
+    QVERIFY(!mouse_state.mouse_button);
+}
+
+void InputTest::mouse_drives_the_light_pen_data() {
+    QTest::addColumn<QPoint>("position");
+    QTest::addColumn<int>("x");
+    QTest::addColumn<int>("y");
+    QTest::newRow("top left of the picture") << QPoint(16, 16) << 0 << 0;
+    QTest::newRow("bottom right, accepted") << QPoint(656, 416) << 320 << 200;
+    QTest::newRow("one beyond") << QPoint(658, 416) << 0xFFFF << 0xFFFF;
+    QTest::newRow("in the border") << QPoint(10, 100) << 0xFFFF << 0xFFFF;
+}
+
+void InputTest::mouse_drives_the_light_pen() {
+    QFETCH(QPoint, position);
+    QFETCH(int, x);
+    QFETCH(int, y);
+    auto window = open_main_window();
+    send_mouse(window->display(), QEvent::MouseMove, position, Qt::NoButton);
+    QCOMPARE(mouse_state.mouse_x, static_cast<uint32_t>(position.x()));
+    QCOMPARE(mouse_state.mouse_y, static_cast<uint32_t>(position.y()));
+    send_mouse(window->display(), QEvent::MouseButtonPress, position, Qt::LeftButton);
+
+    // The ROM's light-pen routines, between two frames.
+    uint16_t saved_s = cpu.S;
+    cpu.S = 0x3000;
+    hook_light_pen_position();
+    QCOMPARE(static_cast<int>(bus_read16(0x3006)), x);
+    QCOMPARE(static_cast<int>(bus_read16(0x3008)), y);
+    cpu.CC &= static_cast<uint8_t>(~CC_C);
+    hook_light_pen_button();
+    QVERIFY(cpu.CC & CC_C);
+    send_mouse(window->display(), QEvent::MouseButtonRelease, position, Qt::LeftButton);
+    hook_light_pen_button();
+    QVERIFY(!(cpu.CC & CC_C));
+    cpu.S = saved_s;
+}
+
+QTEST_MAIN(InputTest)
+#include "input_test.moc"
