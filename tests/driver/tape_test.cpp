@@ -5,6 +5,8 @@
 #include <csignal>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -280,6 +282,51 @@ TEST_F(TapeTest, ReadErrorClosesTheFile) {
     expect_menu(true, false);
     EXPECT_EQ(tape_read_byte(), -1);
     EXPECT_EQ(headless_platform.messages.size(), 1u);
+}
+
+TEST_F(TapeTest, HugeSparseFileIsNeverReadIntoMemory) {
+    // 6 GB of holes: opening, reading and appending work byte by byte.
+    std::string path = directory.file("huge.k7");
+    write_file(path, {0x42});
+    std::filesystem::resize_file(path, 6ull << 30);
+    struct rusage before {};
+    getrusage(RUSAGE_SELF, &before);
+    open_k7(path, false);
+    EXPECT_EQ(tape_read_byte(), 0x42);
+    for (int i = 0; i < 1000; ++i) ASSERT_EQ(tape_read_byte(), 0x00);
+    tape_seek_end();
+    EXPECT_TRUE(tape_write_byte(0x99));
+    EXPECT_EQ(tape_read_byte(), 0x00) << "past the end";
+    tape_close();
+    struct rusage after {};
+    getrusage(RUSAGE_SELF, &after);
+    EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 16 * 1024) << "kilobytes of growth";
+    EXPECT_EQ(std::filesystem::file_size(path), (6ull << 30) + 1);
+    EXPECT_TRUE(headless_platform.messages.empty());
+}
+
+TEST_F(TapeTest, UnreadableFileCannotBeOpened) {
+    if (geteuid() == 0) GTEST_SKIP() << "root opens every file";
+    std::string path = k7({1, 2});
+    chmod(path.c_str(), 0);
+    open_k7(path, true);
+    EXPECT_EQ(message_texts(), std::vector<std::string>{"K7 file open error"});
+}
+
+TEST_F(TapeTest, ReadOnlyFileSystemCannotBeOpened) {
+    // A K7 is always opened for writing, so a read-only medium refuses it.
+    std::string mount_point = directory.file("ro");
+    std::filesystem::create_directory(mount_point);
+    if (mount("veska-test", mount_point.c_str(), "tmpfs", 0, nullptr) != 0) {
+        GTEST_SKIP() << "cannot mount a file system here";
+    }
+    write_file(mount_point + "/tape.k7", {1, 2, 3});
+    bool remounted = mount(nullptr, mount_point.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) == 0;
+    if (remounted) open_k7(mount_point + "/tape.k7", true);
+    umount(mount_point.c_str());
+    if (!remounted) GTEST_SKIP() << "cannot remount read-only here";
+    EXPECT_EQ(message_texts(), std::vector<std::string>{"K7 file open error"});
+    EXPECT_FALSE(host_file_is_open(tape_drive.file));
 }
 
 TEST_F(TapeTest, DeletedWhileOpenKeepsWorking) {
