@@ -178,16 +178,18 @@ TEST(Assembler, LabelsEquatesCommentsAndEnd) {
         ".loop   BRA .loop          ; local to inner\n"
         "        BRA outer.loop\n"
         "NOP\n"
+        "tight:NOP                  ; no space after the colon\n"
         "        END\n"
         "        this line is not assembled\n");
     ASSERT_TRUE(result.ok) << first_error(result);
-    EXPECT_EQ(hex_bytes(result.image), "86 03 C6 06 8E 00 05 26 FE 12 20 FE 20 F9 12");
+    EXPECT_EQ(hex_bytes(result.image), "86 03 C6 06 8E 00 05 26 FE 12 20 FE 20 F9 12 12");
     std::map<std::string, int64_t> symbols = symbol_map(result);
     EXPECT_EQ(symbols["start"], 0x4000);
     EXPECT_EQ(symbols["next"], 0x4002);
     EXPECT_EQ(symbols["outer.loop"], 0x4007);
     EXPECT_EQ(symbols["inner.loop"], 0x400A);
     EXPECT_EQ(symbols["TWICE"], 6);
+    EXPECT_EQ(symbols["tight"], 0x400F);
     EXPECT_EQ(symbols.count("NOP"), 0u);  // a mnemonic in column 1 is no label
 }
 

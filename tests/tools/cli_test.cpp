@@ -79,6 +79,20 @@ TEST(VeskaAsm, DefinesAndIncludeDirectories) {
     EXPECT_EQ(read_text_file(dir.file("main.bin")), std::string("\x86\x11", 2));
 }
 
+TEST(VeskaAsm, AFileThatCannotBeWrittenLeavesNoOutputAtAll) {
+    ProgramDirectory program;
+    ToolRun run = run_tool(VESKA_ASM_PATH, {"prog.asm", "--listing", "no/such/dir/prog.lst"}, program.dir.path);
+    EXPECT_EQ(run.exit_code, 1);
+    EXPECT_EQ(run.err, "veska-asm: cannot write 'no/such/dir/prog.lst'\n");
+    int entries = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(program.dir.path)) {
+        std::string name = entry.path().filename().string();
+        EXPECT_TRUE(name == "prog.asm" || name == "defs.asm") << name;
+        ++entries;
+    }
+    EXPECT_EQ(entries, 2);
+}
+
 TEST(VeskaAsm, BadCommandLines) {
     ProgramDirectory program;
     struct {

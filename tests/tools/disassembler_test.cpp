@@ -90,9 +90,10 @@ TEST(Disassembler, TextOfKnownBytes) {
     EXPECT_EQ(text, "");
 }
 
-// Every instruction, placed at its own address six bytes from the last, is
-// disassembled; the texts are reassembled as one program and must give
-// back the same bytes at the same addresses.
+// Every instruction, placed right after the one before, is disassembled;
+// the texts are reassembled as one program (each line with its own ORG, so
+// a line that came out longer would overwrite the next and fail) and must
+// give back the same bytes at the same addresses.
 struct RoundTrip {
     std::vector<uint8_t> bytes;
     uint16_t address;
@@ -131,8 +132,8 @@ void add_round_trip(std::vector<RoundTrip>& cases, std::vector<uint8_t> bytes, u
     c.bytes = std::move(bytes);
     c.address = static_cast<uint16_t>(address);
     c.length = disassemble(c.bytes.data(), c.bytes.size(), c.address, c.text);
+    address += static_cast<uint32_t>(c.length);
     cases.push_back(std::move(c));
-    address += 6;
     if (address > 0xFFF0) {
         check_round_trips(cases);
         cases.clear();

@@ -101,6 +101,15 @@ TEST(AssemblerErrors, EveryErrorIsReportedInSourceOrder) {
     EXPECT_NE(result.errors[3].find("snippet.asm:5:"), std::string::npos);
 }
 
+TEST(AssemblerErrors, AFloodOfErrorsIsCutShort) {
+    std::string source;
+    for (int i = 0; i < 150; ++i) source += " LDA #1000\n";
+    AsmResult result = assemble_snippet(source);
+    ASSERT_EQ(result.errors.size(), 101u);
+    EXPECT_EQ(result.errors[99].rfind("snippet.asm:100: error: ", 0), 0u) << result.errors[99];
+    EXPECT_EQ(result.errors[100], "snippet.asm: error: 50 more errors not listed");
+}
+
 TEST(AssemblerErrors, OutsideTheFixedImage) {
     AsmOptions options;
     options.fixed_image = true;

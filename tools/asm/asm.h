@@ -91,9 +91,10 @@ std::string format_symbols(const std::vector<AsmSymbol>& symbols);
 // A make-style dependency line: target: each file.
 std::string format_depfile(const std::string& target, const std::vector<std::string>& files);
 
-// Writes `content` to a temporary file beside `path`, then renames it over
-// `path`, so `path` is either untouched or complete. False with `error` set.
-bool write_file_atomically(const std::string& path, std::string_view content, std::string& error);
+// Writes each (path, content) to a temporary file beside its path, and
+// only when all are written renames them over their paths: each path is
+// either untouched or complete. False with `error` set.
+bool write_files_atomically(const std::vector<std::pair<std::string, std::string>>& files, std::string& error);
 
 // Reads a whole file; false if it cannot be opened or read.
 bool read_whole_file(const std::string& path, std::string& content);

@@ -69,6 +69,7 @@ struct Assembly {
 
     // Output of the final pass.
     std::vector<std::string> errors;
+    int errors_not_listed = 0;
     std::vector<int16_t> memory;          // 65536 entries, -1 where nothing was written
     std::vector<int32_t> memory_owner;    // index into owners of the line that wrote it
     std::vector<SourcePlace> owners;

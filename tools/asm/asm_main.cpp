@@ -132,12 +132,10 @@ int main(int argc, char** argv) {
     if (!line.listing.empty()) outputs.emplace_back(line.listing, result.listing);
     if (!line.symbols.empty()) outputs.emplace_back(line.symbols, format_symbols(result.symbols));
     if (!line.depfile.empty()) outputs.emplace_back(line.depfile, format_depfile(line.output, result.files));
-    for (const auto& [path, content] : outputs) {
-        std::string error;
-        if (!write_file_atomically(path, content, error)) {
-            std::fprintf(stderr, "veska-asm: %s\n", error.c_str());
-            return 1;
-        }
+    std::string error;
+    if (!write_files_atomically(outputs, error)) {
+        std::fprintf(stderr, "veska-asm: %s\n", error.c_str());
+        return 1;
     }
     return 0;
 }

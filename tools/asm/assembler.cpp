@@ -9,6 +9,7 @@
 namespace {
 
 constexpr int MAX_PASSES = 64;
+constexpr size_t MAX_ERRORS = 100;  // more are counted, not listed
 constexpr int MAX_INCLUDE_DEPTH = 16;
 constexpr int LISTING_BYTES_PER_LINE = 5;
 
@@ -315,7 +316,7 @@ bool split_fields(Assembly& assembly, std::string_view line, LineFields& fields)
         std::string_view name = line.substr(0, pos);
         bool colon = pos < line.size() && line[pos] == ':';
         if (colon) ++pos;
-        bool separated = pos == line.size() || std::isspace(static_cast<unsigned char>(line[pos])) ||
+        bool separated = colon || pos == line.size() || std::isspace(static_cast<unsigned char>(line[pos])) ||
                          line[pos] == ';' || line[pos] == '=';
         if (!is_valid_symbol(name) || !separated) {
             pos = 0;
@@ -533,6 +534,10 @@ std::string place_text(const Assembly& assembly, SourcePlace place) {
 
 void report_error(Assembly& assembly, const std::string& message) {
     if (!assembly.final_pass) return;
+    if (assembly.errors.size() >= MAX_ERRORS) {
+        ++assembly.errors_not_listed;
+        return;
+    }
     assembly.errors.push_back(place_text(assembly, assembly.place) + ": error: " + message);
 }
 
@@ -558,11 +563,19 @@ AsmResult assemble_text(std::string_view text, const std::string& file_name, con
         }
     }
     run_pass(assembly, true);
+    if (settled && assembly.lengths_grew) {
+        // Cannot happen: the final pass repeats a pass that changed nothing.
+        assembly.errors.push_back(file_name + ": error: instruction lengths changed in the final pass");
+    }
     if (!settled) {
         assembly.errors.push_back(file_name + ": error: symbol values did not settle after " +
                                   std::to_string(MAX_PASSES) + " passes (circular definitions?)");
     }
 
+    if (assembly.errors_not_listed > 0) {
+        assembly.errors.push_back(file_name + ": error: " + std::to_string(assembly.errors_not_listed) +
+                                  " more errors not listed");
+    }
     result.errors = std::move(assembly.errors);
     result.ok = result.errors.empty();
     result.listing = std::move(assembly.listing);

@@ -57,27 +57,33 @@ std::string format_depfile(const std::string& target, const std::vector<std::str
     return text;
 }
 
-bool write_file_atomically(const std::string& path, std::string_view content, std::string& error) {
+bool write_files_atomically(const std::vector<std::pair<std::string, std::string>>& files, std::string& error) {
     namespace fs = std::filesystem;
-    std::string temporary = path + ".tmp" + std::to_string(static_cast<long>(getpid()));
-    {
+    std::vector<std::string> temporaries;
+    auto remove_temporaries = [&] {
+        std::error_code ignored;
+        for (const std::string& temporary : temporaries) fs::remove(temporary, ignored);
+    };
+    for (const auto& [path, content] : files) {
+        std::string temporary = path + ".tmp" + std::to_string(static_cast<long>(getpid()));
+        temporaries.push_back(temporary);
         std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
         if (out) out.write(content.data(), static_cast<std::streamsize>(content.size()));
         if (out) out.close();
         if (!out) {
-            std::error_code ignored;
-            fs::remove(temporary, ignored);
+            remove_temporaries();
             error = "cannot write '" + path + "'";
             return false;
         }
     }
-    std::error_code failed;
-    fs::rename(temporary, path, failed);
-    if (failed) {
-        std::error_code ignored;
-        fs::remove(temporary, ignored);
-        error = "cannot write '" + path + "': " + failed.message();
-        return false;
+    for (size_t i = 0; i < files.size(); ++i) {
+        std::error_code failed;
+        fs::rename(temporaries[i], files[i].first, failed);
+        if (failed) {
+            remove_temporaries();
+            error = "cannot write '" + files[i].first + "': " + failed.message();
+            return false;
+        }
     }
     return true;
 }
