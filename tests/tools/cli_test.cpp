@@ -77,6 +77,9 @@ TEST(VeskaAsm, DefinesAndIncludeDirectories) {
     ToolRun run = run_tool(VESKA_ASM_PATH, {"-I", "lib", "-D", "LEVEL=$10", "main.asm"}, dir.path);
     ASSERT_EQ(run.exit_code, 0) << run.err;
     EXPECT_EQ(read_text_file(dir.file("main.bin")), std::string("\x86\x11", 2));
+    run = run_tool(VESKA_ASM_PATH, {"-I", "lib", "--define", "LEVEL=-3", "main.asm"}, dir.path);
+    ASSERT_EQ(run.exit_code, 0) << run.err;
+    EXPECT_EQ(read_text_file(dir.file("main.bin")), std::string("\x86\xFE", 2));
 }
 
 TEST(VeskaAsm, AFileThatCannotBeWrittenLeavesNoOutputAtAll) {

@@ -101,6 +101,8 @@ bool read_whole_file(const std::string& path, std::string& content) {
 }
 
 bool parse_number(std::string_view text, int64_t& value) {
+    bool negative = text.starts_with("-");
+    if (negative) text.remove_prefix(1);
     int radix = 10;
     if (text.starts_with("$")) {
         radix = 16;
@@ -123,6 +125,6 @@ bool parse_number(std::string_view text, int64_t& value) {
         result = result * static_cast<uint64_t>(radix) + static_cast<uint64_t>(digit);
     }
     if (result > 0x7FFFFFFFFFFFFFFFULL) return false;
-    value = static_cast<int64_t>(result);
+    value = negative ? -static_cast<int64_t>(result) : static_cast<int64_t>(result);
     return true;
 }
