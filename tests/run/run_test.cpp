@@ -321,6 +321,10 @@ TEST_F(RunTest, TraceShowsTheFirstInstructions) {
     ASSERT_EQ(lines.size(), 4u) << result.out;
     EXPECT_EQ(lines[0].substr(0, 4), "F000");
     EXPECT_NE(lines[0].find("A=42"), std::string::npos) << lines[0];
+    EXPECT_NE(lines[0].find("86 42"), std::string::npos) << lines[0];
+    EXPECT_NE(lines[0].find("LDA"), std::string::npos) << lines[0];
+    EXPECT_NE(lines[1].find("NOP"), std::string::npos) << lines[1];
+    EXPECT_NE(lines[2].find("BRA"), std::string::npos) << lines[2];
     EXPECT_EQ(lines[1].substr(0, 4), "F002");
     EXPECT_EQ(lines[2].substr(0, 4), "F003");
     EXPECT_EQ(lines[3].substr(0, 4), "F003");
