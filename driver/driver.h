@@ -35,6 +35,17 @@ constexpr uint32_t display_period_ms(uint32_t display_fps) { return 1000 / displ
 
 void run_frame(int32_t budget);
 
+// One executed instruction, for tracing: its address and first bytes as
+// they were before it ran, and its status.
+struct TracedInstruction {
+    uint16_t address;
+    uint8_t bytes[5];
+    uint32_t status;
+};
+using TraceFunction = void (*)(const TracedInstruction& instruction);
+// run_frame, calling `trace` after every instruction (hooks served first).
+void run_frame_traced(int32_t budget, TraceFunction trace);
+
 // tape.cpp
 struct TapeDrive {
     HostFile file;                // not open: no K7 file

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "bus.h"
 #include "shared.h"
@@ -40,7 +41,10 @@ struct MachineMemory {
 extern MachineMemory machine_memory;
 
 // bus.cpp (the bus operations themselves are declared in bus.h)
+// Loads veska.sys from program_directory, or the file named by
+// rom_image_override when that is set (veska-run --rom).
 void load_rom_image();
+extern std::string rom_image_override;
 
 // video.cpp: the 336 x 216 screen image, pixels B,G,R,0 in memory order,
 // rows top-down. The platform owns the pixel storage; null draws nothing.

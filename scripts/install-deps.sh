@@ -14,4 +14,4 @@ apt-get install -y --no-install-recommends \
   clang libclang-rt-dev \
   xvfb xauth xdotool x11-utils \
   pulseaudio pulseaudio-utils sox \
-  fonts-dejavu-core
+  fonts-dejavu-core time

@@ -17,6 +17,12 @@ bool is_regular(int fd) {
     return fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
 }
 
+// K7 files may also be character devices (a null or full device).
+bool is_regular_or_device(int fd) {
+    struct stat info {};
+    return fstat(fd, &info) == 0 && (S_ISREG(info.st_mode) || S_ISCHR(info.st_mode));
+}
+
 }  // namespace
 
 bool host_file_open_read(HostFile& file, const std::string& path) {
@@ -35,7 +41,7 @@ bool host_file_open_exclusive(HostFile& file, const std::string& path) {
     host_file_close(file);
     int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
     if (fd < 0) return false;
-    if (!is_regular(fd) || flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    if (!is_regular_or_device(fd) || flock(fd, LOCK_EX | LOCK_NB) != 0) {
         close(fd);
         return false;
     }

@@ -1,0 +1,36 @@
+// One frame at 100 % (436 periods of 17 instructions) of a CPU-bound
+// program on the MO5 bus.
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+
+#include "cpu.h"
+#include "driver.h"
+#include "machine.h"
+#include "platform_headless.h"
+#include "programs.h"
+
+namespace {
+
+uint32_t pixels[FRAMEBUFFER_WIDTH * FRAMEBUFFER_HEIGHT];
+
+void BM_run_frame(benchmark::State& state) {
+    headless_reset();
+    std::memset(&machine_memory, 0, sizeof machine_memory);
+    framebuffer.pixels = pixels;
+    place_busy_program(machine_memory.main + 0xC000);
+    hard_reset();
+    instructions_per_sample = instructions_per_sample_for(100);
+    int64_t instructions = 0;
+    for (auto _ : state) {
+        run_frame(FRAME_INSTRUCTIONS);
+        instructions += frame_instruction_count;
+        if (audio_stream.write_index > 8000) audio_buffer_returned(1 - audio_stream.fill_buffer);
+    }
+    if (!headless_platform.messages.empty()) state.SkipWithError("the program stopped");
+    state.counters["instructions/s"] =
+        benchmark::Counter(static_cast<double>(instructions), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_run_frame)->Unit(benchmark::kMicrosecond);
+
+}  // namespace

@@ -1,0 +1,106 @@
+// The frame runner: a frame is a budget of whole 6809 instructions, cut into
+// sample periods of instructions_per_sample instructions that each begin
+// with one speaker sample, and ends with the frame interrupt. Undefined
+// opcodes patched into the ROM are served here as hooks.
+#include <cstdio>
+
+#include "cpu.h"
+#include "driver.h"
+#include "machine.h"
+
+SpeedSettings speed_settings;
+uint32_t instructions_per_sample = instructions_per_sample_for(100);
+
+namespace {
+
+struct Hook {
+    HookOpcode opcode;
+    const char* name;
+    void (*serve)();
+    bool clears_carry;  // C is cleared after the body
+};
+
+// The ROM routines that hard_reset replaces by "hook; RTS".
+constexpr Hook HOOKS[] = {
+    {HOOK_TAPE_READ_BIT, "tape read bit", hook_tape_read_bit, false},
+    {HOOK_TAPE_READ_BYTE, "tape read byte", hook_tape_read_byte, false},
+    {HOOK_TAPE_WRITE_BYTE, "tape write byte", hook_tape_write_byte, false},
+    {HOOK_LIGHT_PEN_BUTTON, "light pen button", hook_light_pen_button, false},
+    {HOOK_LIGHT_PEN_POSITION, "light pen position", hook_light_pen_position, true},
+};
+
+// Stores the speaker sample of one period: bit 0 of the stored system port B
+// byte as 0x80 or 0x00. Past position 8191 the sample is dropped; the index
+// stops growing there so that it cannot overflow while no buffer comes back.
+void take_sample() {
+    AudioStream& audio = audio_stream;
+    if (audio.write_index < AUDIO_BUFFER_BYTES) ++audio.write_index;
+    if (audio.write_index > AUDIO_BUFFER_BYTES - 1) return;
+    uint8_t sample = (machine_memory.main[SYSTEM_PORT_B] & 0x01) ? 0x80 : 0x00;
+    if (!device_settings.speaker) sample = 0x00;
+    audio.level = sample;
+    audio.buffers[audio.fill_buffer][audio.write_index] = sample;
+}
+
+// Serves a hook opcode; false when `status` is no hook.
+bool serve_hook(ExecStatus status) {
+    for (const Hook& hook : HOOKS) {
+        if (hook.opcode != status) continue;
+        hook.serve();
+        if (hook.clears_carry) cpu.CC &= static_cast<uint8_t>(~CC_C);
+        return true;
+    }
+    return false;
+}
+
+void report_illegal_opcode(ExecStatus status) {
+    char text[64];
+    std::snprintf(text, sizeof text, "Illegal 6809 operation code\nCode = %02x at PC = %04x",
+                  static_cast<unsigned>(status), static_cast<unsigned>(cpu.PC));
+    MessageBoxRequest message;
+    message.text = text;
+    message.caption = "VESKA error";
+    platform_message_box(message);
+}
+
+void capture_instruction(TracedInstruction& traced) {
+    traced.address = cpu.PC;
+    for (int i = 0; i < 5; ++i) traced.bytes[i] = bus_read8(static_cast<uint16_t>(cpu.PC + i));
+}
+
+void finish_trace(TracedInstruction& traced, ExecStatus status, TraceFunction trace) {
+    traced.status = status;
+    if (trace != nullptr) trace(traced);
+}
+
+// The frame loop; the traced variant is a separate instantiation, so the
+// plain one carries no trace test.
+template <bool TRACED>
+void run_frame_loop(int32_t budget, TraceFunction trace) {
+    frame_instruction_count = 0;
+    if (budget > 0) {
+        do {
+            take_sample();
+            for (uint32_t i = 0; i < instructions_per_sample; ++i) {
+                ++frame_instruction_count;
+                TracedInstruction traced{};
+                if constexpr (TRACED) capture_instruction(traced);
+                ExecStatus status = execute_instruction();
+                if (status != EXEC_OK && !serve_hook(status)) {
+                    if constexpr (TRACED) finish_trace(traced, status, trace);
+                    // The rest of the budget is abandoned and no interrupt raised.
+                    report_illegal_opcode(status);
+                    return;
+                }
+                if constexpr (TRACED) finish_trace(traced, status, trace);
+            }
+        } while (frame_instruction_count < budget);
+    }
+    raise_irq();
+}
+
+}  // namespace
+
+void run_frame(int32_t budget) { run_frame_loop<false>(budget, nullptr); }
+
+void run_frame_traced(int32_t budget, TraceFunction trace) { run_frame_loop<true>(budget, trace); }

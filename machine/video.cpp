@@ -1,0 +1,74 @@
+// MO5 video: each pixel-plane byte gives eight pixels (bit 7 leftmost, 1 =
+// foreground) and the colour-plane byte at the same offset their colours
+// (bits 4-7 foreground, 0-3 background). The 336 x 216 framebuffer is kept
+// current cell by cell as video memory is written, inside an 8-pixel border.
+#include "machine.h"
+
+Framebuffer framebuffer;
+Palette palette;
+
+namespace {
+
+// Pixel value in memory order B, G, R, 0.
+constexpr uint32_t pixel(uint32_t red, uint32_t green, uint32_t blue) {
+    return red << 16 | green << 8 | blue;
+}
+
+// Half intensity is 0x7F.
+constexpr uint32_t MO5_COLOURS[16] = {
+    pixel(0x00, 0x00, 0x00),  // black
+    pixel(0xFF, 0x00, 0x00),  // red
+    pixel(0x00, 0xFF, 0x00),  // green
+    pixel(0xFF, 0xFF, 0x00),  // yellow
+    pixel(0x00, 0x00, 0xFF),  // blue
+    pixel(0xFF, 0x00, 0xFF),  // magenta
+    pixel(0x00, 0xFF, 0xFF),  // cyan
+    pixel(0xFF, 0xFF, 0xFF),  // white
+    pixel(0x7F, 0x7F, 0x7F),  // grey
+    pixel(0xFF, 0x7F, 0x7F),  // pink
+    pixel(0x7F, 0xFF, 0x7F),  // light green
+    pixel(0xFF, 0xFF, 0x7F),  // light yellow
+    pixel(0x7F, 0x7F, 0xFF),  // light blue
+    pixel(0xFF, 0x7F, 0xFF),  // light magenta
+    pixel(0x7F, 0xFF, 0xFF),  // light cyan
+    pixel(0xFF, 0x7F, 0x00),  // orange
+};
+
+constexpr int BORDER = 8;
+constexpr int CELLS_PER_ROW = 40;
+
+void fill_row_span(uint32_t* row, int from, int to, uint32_t value) {
+    for (int x = from; x < to; ++x) row[x] = value;
+}
+
+}  // namespace
+
+void init_palette() {
+    for (int i = 0; i < 16; ++i) palette.colours[i] = MO5_COLOURS[i];
+}
+
+void render_cell(uint16_t offset) {
+    if (framebuffer.pixels == nullptr) return;
+    uint8_t pixels = machine_memory.main[offset];
+    uint8_t colours = machine_memory.colour_plane[offset];
+    uint32_t foreground = palette.colours[colours >> 4];
+    uint32_t background = palette.colours[colours & 0x0F];
+    // Offsets 8000-8191 follow the same formula into the bottom border.
+    uint32_t* out = framebuffer.pixels + (BORDER * FRAMEBUFFER_WIDTH + BORDER) +
+                    8 * offset + 16 * (offset / CELLS_PER_ROW);
+    for (int bit = 7; bit >= 0; --bit) *out++ = (pixels >> bit) & 1 ? foreground : background;
+}
+
+void fill_border(uint8_t colour) {
+    if (framebuffer.pixels == nullptr) return;
+    uint32_t value = palette.colours[colour & 0x0F];
+    for (int y = 0; y < FRAMEBUFFER_HEIGHT; ++y) {
+        uint32_t* row = framebuffer.pixels + y * FRAMEBUFFER_WIDTH;
+        if (y < BORDER || y >= FRAMEBUFFER_HEIGHT - BORDER) {
+            fill_row_span(row, 0, FRAMEBUFFER_WIDTH, value);
+        } else {
+            fill_row_span(row, 0, BORDER, value);
+            fill_row_span(row, FRAMEBUFFER_WIDTH - BORDER, FRAMEBUFFER_WIDTH, value);
+        }
+    }
+}

@@ -1,0 +1,125 @@
+#include "harness.h"
+
+#include <atomic>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "cpu.h"
+#include "driver.h"
+#include "machine.h"
+#include "platform_headless.h"
+
+namespace {
+uint32_t framebuffer_pixels[FRAMEBUFFER_WIDTH * FRAMEBUFFER_HEIGHT];
+}
+
+uint32_t* test_framebuffer() { return framebuffer_pixels; }
+
+uint32_t test_pixel(int x, int y) { return framebuffer_pixels[y * FRAMEBUFFER_WIDTH + x]; }
+
+void reset_emulator_state() {
+    host_file_close(tape_drive.file);
+    std::memset(&machine_memory, 0, sizeof machine_memory);
+    std::memset(&cpu, 0, sizeof cpu);
+    std::memset(&key_state, 0, sizeof key_state);
+    std::memset(&scancode_map, 0, sizeof scancode_map);
+    audio_stream = AudioStream{};
+    std::memset(framebuffer_pixels, 0, sizeof framebuffer_pixels);
+    device_settings = DeviceSettings{};
+    zoom_settings = ZoomSettings{};
+    speed_settings = SpeedSettings{};
+    tape_drive = TapeDrive{};
+    mouse_state = MouseState{};
+    frame_instruction_count = 0;
+    instructions_per_sample = instructions_per_sample_for(100);
+    framebuffer.pixels = framebuffer_pixels;
+    headless_reset();
+}
+
+ScratchDirectory::ScratchDirectory(bool make_program_directory) {
+    static std::atomic<int> counter{0};
+    path_ = std::filesystem::temp_directory_path() /
+            ("veska-test-" + std::to_string(getpid()) + "-" + std::to_string(counter++));
+    std::filesystem::remove_all(path_);
+    std::filesystem::create_directories(path_);
+    if (make_program_directory) program_directory = path_.string() + "/";
+}
+
+ScratchDirectory::~ScratchDirectory() {
+    std::error_code ignored;
+    std::filesystem::permissions(path_, std::filesystem::perms::owner_all,
+                                 std::filesystem::perm_options::add, ignored);
+    std::filesystem::remove_all(path_, ignored);
+}
+
+void write_file(const std::string& path, const std::vector<uint8_t>& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    if (!out) throw std::runtime_error("cannot write " + path);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::vector<uint8_t> read_file(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) throw std::runtime_error("cannot read " + path);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+RomImage::RomImage() : bytes(ROM_IMAGE_BYTES, 0x12) {}
+
+RomImage& RomImage::put(uint16_t address, std::initializer_list<uint8_t> values) {
+    return put(address, std::vector<uint8_t>(values));
+}
+
+RomImage& RomImage::put(uint16_t address, const std::vector<uint8_t>& values) {
+    if (address < 0xC000 || address - 0xC000 + values.size() > bytes.size()) {
+        throw std::out_of_range("ROM bytes outside 0xC000-0xFFFF");
+    }
+    std::copy(values.begin(), values.end(), bytes.begin() + (address - 0xC000));
+    return *this;
+}
+
+RomImage& RomImage::set_vector(uint16_t vector, uint16_t target) {
+    return put(vector, {static_cast<uint8_t>(target >> 8), static_cast<uint8_t>(target)});
+}
+
+void RomImage::save(const ScratchDirectory& directory) const {
+    write_file(directory.file("veska.sys"), bytes);
+}
+
+void boot(const ScratchDirectory& directory, const RomImage& rom) {
+    rom.save(directory);
+    load_rom_image();
+    hard_reset();
+}
+
+ProcessResult run_process(const std::vector<std::string>& argv) {
+    ScratchDirectory scratch_for_output(false);
+    std::string out_path = scratch_for_output.file("stdout");
+    std::string err_path = scratch_for_output.file("stderr");
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, 2, err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    std::vector<char*> args;
+    for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
+    args.push_back(nullptr);
+    ProcessResult result;
+    pid_t pid = 0;
+    if (posix_spawn(&pid, args[0], &actions, nullptr, args.data(), environ) == 0) {
+        int status = 0;
+        waitpid(pid, &status, 0);
+        if (WIFEXITED(status)) result.exit_code = WEXITSTATUS(status);
+    }
+    posix_spawn_file_actions_destroy(&actions);
+    std::vector<uint8_t> out = read_file(out_path);
+    std::vector<uint8_t> err = read_file(err_path);
+    result.out.assign(out.begin(), out.end());
+    result.err.assign(err.begin(), err.end());
+    return result;
+}

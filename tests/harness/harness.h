@@ -1,0 +1,66 @@
+// Test harness for the machine and driver tests: puts every global record
+// back to its start-up state, gives each test a scratch program directory,
+// and builds small ROM images.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+// Start-up state of every record: memory, processor, keys, devices, zoom,
+// speed, cassette (closed), mouse, audio, the headless platform, and a
+// framebuffer in plain memory (framebuffer.pixels points into it).
+void reset_emulator_state();
+
+// The test framebuffer, 336 x 216 pixels.
+uint32_t* test_framebuffer();
+uint32_t test_pixel(int x, int y);
+
+// A fresh directory under the system's temporary directory, removed with
+// its content afterwards. Unless told otherwise it becomes program_directory.
+class ScratchDirectory {
+public:
+    explicit ScratchDirectory(bool make_program_directory = true);
+    ~ScratchDirectory();
+    ScratchDirectory(const ScratchDirectory&) = delete;
+    ScratchDirectory& operator=(const ScratchDirectory&) = delete;
+
+    const std::filesystem::path& path() const { return path_; }
+    std::string file(const std::string& name) const { return (path_ / name).string(); }
+
+private:
+    std::filesystem::path path_;
+};
+
+void write_file(const std::string& path, const std::vector<uint8_t>& bytes);
+std::vector<uint8_t> read_file(const std::string& path);
+
+// A 16 KiB system ROM image for 0xC000-0xFFFF, filled with 0x12 (NOP).
+class RomImage {
+public:
+    RomImage();
+    // Places bytes at an MO5 address in 0xC000-0xFFFF.
+    RomImage& put(uint16_t address, std::initializer_list<uint8_t> bytes);
+    RomImage& put(uint16_t address, const std::vector<uint8_t>& bytes);
+    // A big-endian vector word, e.g. set_vector(0xFFFE, 0xF000).
+    RomImage& set_vector(uint16_t vector, uint16_t target);
+    // Writes the image as veska.sys in `directory`.
+    void save(const ScratchDirectory& directory) const;
+
+    std::vector<uint8_t> bytes;
+};
+
+// Writes `rom` as veska.sys into the program directory, loads it and runs a
+// hard reset, as the start-up does.
+void boot(const ScratchDirectory& directory, const RomImage& rom);
+
+// Runs a program to its end with the given arguments (argv[0] included),
+// capturing what it prints.
+struct ProcessResult {
+    int exit_code = -1;  // -1 if it did not exit normally
+    std::string out;
+    std::string err;
+};
+ProcessResult run_process(const std::vector<std::string>& argv);

@@ -1,0 +1,146 @@
+// Cartridge load and unload through the file dialog and the menu.
+#include <gtest/gtest.h>
+
+#include "cpu.h"
+#include "harness.h"
+#include "machine.h"
+#include "platform_headless.h"
+
+namespace {
+
+class CartridgeTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        reset_emulator_state();
+        for (size_t i = 0; i < rom.bytes.size(); ++i) rom.bytes[i] = static_cast<uint8_t>(0xA0 + (i >> 12));
+        rom.set_vector(0xFFFE, 0xF000);
+        boot(directory, rom);
+        headless_reset();
+    }
+    void choose(const std::string& path) {
+        headless_platform.file_choices.push_back(OpenFileResult{true, path, false});
+    }
+    ScratchDirectory directory;
+    RomImage rom;
+};
+
+TEST_F(CartridgeTest, DialogRequest) {
+    load_cartridge();  // cancelled: no choice queued
+    ASSERT_EQ(headless_platform.file_requests.size(), 1u);
+    const OpenFileRequest& request = headless_platform.file_requests[0];
+    ASSERT_EQ(request.filters.size(), 2u);
+    EXPECT_EQ(request.filters[0].description, "Cartridge Files (*.rom)");
+    EXPECT_EQ(request.filters[0].pattern, "*.rom");
+    EXPECT_EQ(request.filters[1].description, "All Files (*.*)");
+    EXPECT_EQ(request.filters[1].pattern, "*.*");
+    EXPECT_EQ(request.initial_directory, program_directory);
+    EXPECT_EQ(request.default_extension, "rom");
+    EXPECT_FALSE(request.show_read_only);
+    EXPECT_FALSE(request.create_prompt);
+    EXPECT_EQ(request.owner, main_window);
+}
+
+TEST_F(CartridgeTest, CancelChangesNothing) {
+    cpu.PC = 0x1234;
+    load_cartridge();
+    EXPECT_TRUE(headless_platform.menu_items.empty());
+    EXPECT_TRUE(headless_platform.messages.empty());
+    EXPECT_EQ(cpu.PC, 0x1234);
+    EXPECT_EQ(machine_memory.main[0xC000], 0xA0);
+}
+
+TEST_F(CartridgeTest, SizesFillFromB000) {
+    struct Case {
+        size_t size;
+        size_t loaded;
+    };
+    for (Case c : {Case{0, 0}, Case{8192, 8192}, Case{16384, 16384}, Case{1 << 20, 16384}}) {
+        load_rom_image();
+        hard_reset();
+        headless_reset();
+        std::string path = directory.file("game.rom");
+        write_file(path, std::vector<uint8_t>(c.size, 0x5C));
+        cpu.PC = 0x1234;
+        choose(path);
+        load_cartridge();
+        EXPECT_TRUE(headless_platform.messages.empty()) << c.size;
+        EXPECT_FALSE(headless_menu_enabled(MENU_LOAD_CARTRIDGE)) << c.size;
+        EXPECT_TRUE(headless_menu_enabled(MENU_UNLOAD_CARTRIDGE)) << c.size;
+        for (size_t i = 0; i < CARTRIDGE_BYTES; ++i) {
+            uint8_t before = i < 0x1000 ? 0x00 : static_cast<uint8_t>(0xA0 + ((i - 0x1000) >> 12));
+            ASSERT_EQ(machine_memory.main[0xB000 + i], i < c.loaded ? 0x5C : before) << c.size << " at " << i;
+        }
+        EXPECT_EQ(cpu.PC, 0xF000) << "processor reset";
+    }
+}
+
+TEST_F(CartridgeTest, UnopenableFileGivesMessage) {
+    std::filesystem::create_directory(directory.path() / "dir.rom");
+    for (std::string path : {directory.file("missing.rom"), directory.file("dir.rom")}) {
+        headless_reset();
+        choose(path);
+        cpu.PC = 0x1234;
+        load_cartridge();
+        ASSERT_EQ(headless_platform.messages.size(), 1u) << path;
+        const MessageBoxRequest& message = headless_platform.messages[0];
+        EXPECT_EQ(message.text, "Cartridge file opening error");
+        EXPECT_EQ(message.caption, "VESKA error");
+        EXPECT_EQ(message.owner, nullptr);
+        EXPECT_TRUE(message.system_modal);
+        EXPECT_EQ(message.icon, MessageIcon::EXCLAMATION);
+        EXPECT_TRUE(headless_platform.menu_items.empty()) << path;
+        EXPECT_EQ(cpu.PC, 0x1234);
+    }
+}
+
+TEST_F(CartridgeTest, ProgramWritesNeverReachTheCartridge) {
+    std::string path = directory.file("game.rom");
+    write_file(path, std::vector<uint8_t>(16384, 0x5C));
+    choose(path);
+    load_cartridge();
+    for (uint8_t bank_register : {0x00, 0x08}) {
+        bus_write8(BANK_REGISTER, bank_register);
+        bus_write8(0xB000, 0x00);
+        bus_write8(0xEFFF, 0x00);
+        EXPECT_EQ(bus_read8(0xB000), 0x5C);
+        EXPECT_EQ(bus_read8(0xEFFF), 0x5C);
+    }
+}
+
+TEST_F(CartridgeTest, HiddenWhileABankIsSelected) {
+    bus_write8(BANK_REGISTER, 0x04);
+    std::string path = directory.file("game.rom");
+    write_file(path, std::vector<uint8_t>(16384, 0x5C));
+    choose(path);
+    load_cartridge();
+    EXPECT_EQ(bus_read8(0xB000), 0x00) << "extension bank 0 still in the window";
+    bus_write8(BANK_REGISTER, 0x00);
+    EXPECT_EQ(bus_read8(0xB000), 0x5C);
+}
+
+TEST_F(CartridgeTest, UnloadRestoresRomAndHooks) {
+    std::string path = directory.file("game.rom");
+    write_file(path, std::vector<uint8_t>(16384, 0x5C));
+    choose(path);
+    load_cartridge();
+    EXPECT_EQ(machine_memory.main[0xF168], 0x41) << "the cartridge ends below 0xF000";
+    unload_cartridge();
+    EXPECT_TRUE(headless_menu_enabled(MENU_LOAD_CARTRIDGE));
+    EXPECT_FALSE(headless_menu_enabled(MENU_UNLOAD_CARTRIDGE));
+    EXPECT_EQ(machine_memory.main[0xB000], 0x00);
+    EXPECT_EQ(machine_memory.main[0xC000], 0xA0);
+    EXPECT_EQ(machine_memory.main[0xEFFF], 0xA2);
+    EXPECT_EQ(machine_memory.main[0xF168], 0x41);
+    EXPECT_EQ(machine_memory.main[0xF548], 0x52);
+    EXPECT_EQ(machine_memory.main[0x0080], 0xFF) << "hard reset ran";
+}
+
+TEST_F(CartridgeTest, UnloadWithoutRomIsFatal) {
+    std::filesystem::remove(directory.file("veska.sys"));
+    unload_cartridge();
+    ASSERT_FALSE(headless_platform.messages.empty());
+    EXPECT_EQ(headless_platform.messages[0].text, "Cannot find veska.sys file");
+    EXPECT_EQ(headless_platform.close_requests.size(), 1u);
+}
+
+}  // namespace

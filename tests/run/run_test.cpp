@@ -1,0 +1,333 @@
+// veska-run driven as a user drives it: exit codes, messages, screenshots,
+// the sound stream, K7 files and scripted input, on small test ROMs.
+#include <gtest/gtest.h>
+
+#include <png.h>
+
+#include <cstdio>
+#include <cstring>
+
+#include "harness.h"
+
+namespace {
+
+const std::string VESKA_RUN = VESKA_RUN_PATH;
+
+struct Png {
+    int width = 0;
+    int height = 0;
+    std::vector<uint8_t> rgb;  // 3 bytes a pixel
+    uint32_t pixel(int x, int y) const {
+        const uint8_t* p = &rgb[(static_cast<size_t>(y) * width + x) * 3];
+        return static_cast<uint32_t>(p[0] << 16 | p[1] << 8 | p[2]);
+    }
+};
+
+bool read_png(const std::string& path, Png& image) {
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (file == nullptr) return false;
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_read_struct(&png, &info, nullptr);
+        std::fclose(file);
+        return false;
+    }
+    png_init_io(png, file);
+    png_read_info(png, info);
+    image.width = static_cast<int>(png_get_image_width(png, info));
+    image.height = static_cast<int>(png_get_image_height(png, info));
+    if (png_get_color_type(png, info) != PNG_COLOR_TYPE_RGB || png_get_bit_depth(png, info) != 8) {
+        png_destroy_read_struct(&png, &info, nullptr);
+        std::fclose(file);
+        return false;
+    }
+    image.rgb.resize(static_cast<size_t>(image.width) * image.height * 3);
+    for (int y = 0; y < image.height; ++y) png_read_row(png, &image.rgb[static_cast<size_t>(y) * image.width * 3], nullptr);
+    png_destroy_read_struct(&png, &info, nullptr);
+    std::fclose(file);
+    return true;
+}
+
+uint32_t le32(const std::vector<uint8_t>& bytes, size_t at) {
+    return static_cast<uint32_t>(bytes[at] | bytes[at + 1] << 8 | bytes[at + 2] << 16 | bytes[at + 3] << 24);
+}
+uint16_t le16(const std::vector<uint8_t>& bytes, size_t at) {
+    return static_cast<uint16_t>(bytes[at] | bytes[at + 1] << 8);
+}
+
+class RunTest : public ::testing::Test {
+protected:
+    RunTest() : directory(false) { rom.set_vector(0xFFFE, 0xF000); }
+
+    std::string save_rom() {
+        std::string path = directory.file("test.rom");
+        write_file(path, rom.bytes);
+        return path;
+    }
+    ProcessResult run(std::vector<std::string> args, bool with_rom = true) {
+        args.insert(args.begin(), VESKA_RUN);
+        if (with_rom) {
+            args.push_back("--rom");
+            args.push_back(save_rom());
+        }
+        return run_process(args);
+    }
+
+    ScratchDirectory directory;
+    RomImage rom;
+};
+
+// A program that writes the key number of each key as it goes down
+// (keys 0-57, probed through port B) to the cassette.
+const std::initializer_list<uint8_t> KEY_LOGGER = {
+    0x10, 0xCE, 0x90, 0x00,  // F000 LDS #$9000
+    0x8E, 0x30, 0x00,        // F004 LDX #$3000   key states, 0 after reset
+    0x5F,                    // F007 CLRB         key number
+    0x1F, 0x98,              // F008 TFR B,A
+    0x48,                    // F00A ASLA
+    0xB7, 0xA7, 0xC1,        // F00B STA $A7C1    probe key B
+    0xB6, 0xA7, 0xC1,        // F00E LDA $A7C1
+    0x84, 0x80,              // F011 ANDA #$80    0 while held
+    0x26, 0x11,              // F013 BNE $F026
+    0x6D, 0x85,              // F015 TST B,X
+    0x26, 0x0F,              // F017 BNE $F028    already down
+    0x6C, 0x85,              // F019 INC B,X
+    0x1F, 0x98,              // F01B TFR B,A
+    0x34, 0x04,              // F01D PSHS B
+    0xBD, 0xF1, 0xAF,        // F01F JSR $F1AF    write A to the cassette
+    0x35, 0x04,              // F022 PULS B
+    0x20, 0x02,              // F024 BRA $F028
+    0x6F, 0x85,              // F026 CLR B,X      released
+    0x5C,                    // F028 INCB
+    0xC1, 0x3A,              // F029 CMPB #58
+    0x26, 0xDB,              // F02B BNE $F008
+    0x20, 0xD8,              // F02D BRA $F007
+};
+
+TEST_F(RunTest, HelpAndBadArguments) {
+    ProcessResult help = run({"--help"}, false);
+    EXPECT_EQ(help.exit_code, 0);
+    EXPECT_NE(help.out.find("usage: veska-run"), std::string::npos);
+
+    for (std::vector<std::string> bad : std::vector<std::vector<std::string>>{
+             {"--bogus"}, {"--frames"}, {"--frames", "x"}, {"--speed", "9"}, {"--speed", "1000"},
+             {"--zoom", "5"}, {"--press", "3:NoSuchKey"}, {"--type", "~"}, {"--devices", "radio=off"},
+             {"--mouse", "1:2"}}) {
+        bad.insert(bad.begin(), VESKA_RUN);
+        ProcessResult result = run_process(bad);
+        EXPECT_EQ(result.exit_code, 2) << bad[1];
+        EXPECT_NE(result.err.find("usage: veska-run"), std::string::npos) << bad[1];
+    }
+}
+
+TEST_F(RunTest, MissingRomIsFatal) {
+    ProcessResult result = run({"--frames", "5", "--rom", directory.file("none.sys")}, false);
+    EXPECT_EQ(result.exit_code, 1);
+    EXPECT_EQ(result.err, "VESKA fatal error: Cannot find veska.sys file\n");
+}
+
+TEST_F(RunTest, ScreenshotAtZoom) {
+    // Cell 0 white on red: 0xF0 pattern; border colour 4 (blue).
+    rom.put(0xF000, {
+                        0x86, 0x00,        // LDA #0
+                        0xB7, 0xA7, 0xC0,  // STA $A7C0: colour plane
+                        0x86, 0x71,        // LDA #$71: white on red
+                        0xB7, 0x00, 0x00,  // STA $0000
+                        0x86, 0x09,        // LDA #$09: pixel plane, border 4
+                        0xB7, 0xA7, 0xC0,  // STA $A7C0
+                        0x86, 0xF0,        // LDA #$F0
+                        0xB7, 0x00, 0x00,  // STA $0000
+                        0x20, 0xFE,        // BRA *
+                    });
+    for (auto [zoom, zx, zy] : {std::tuple{"1", 1, 1}, std::tuple{"2", 2, 2}, std::tuple{"3x1", 3, 1}}) {
+        std::string shot = directory.file(std::string("shot") + zoom + ".png");
+        ProcessResult result = run({"--frames", "2", "--zoom", zoom, "--screenshot", shot});
+        ASSERT_EQ(result.exit_code, 0) << result.err;
+        Png image;
+        ASSERT_TRUE(read_png(shot, image));
+        EXPECT_EQ(image.width, 336 * zx);
+        EXPECT_EQ(image.height, 216 * zy);
+        EXPECT_EQ(image.pixel(0, 0), 0x0000FFu) << "blue border";
+        for (int x = 0; x < 8; ++x) {
+            uint32_t want = x < 4 ? 0xFFFFFFu : 0xFF0000u;
+            for (int dx = 0; dx < zx; ++dx)
+                for (int dy = 0; dy < zy; ++dy)
+                    EXPECT_EQ(image.pixel((8 + x) * zx + dx, 8 * zy + dy), want) << zoom << " x=" << x;
+        }
+        // The second cell is as the hard reset left it: black.
+        EXPECT_EQ(image.pixel(16 * zx, 8 * zy), 0x000000u);
+    }
+}
+
+TEST_F(RunTest, ScreenshotEveryNFrames) {
+    rom.put(0xF000, {0x20, 0xFE});
+    std::string shots = directory.file("shots");
+    std::filesystem::create_directory(shots);
+    ProcessResult result = run({"--frames", "7", "--screenshot-every", "3", shots});
+    ASSERT_EQ(result.exit_code, 0) << result.err;
+    EXPECT_TRUE(std::filesystem::exists(shots + "/frame_000003.png"));
+    EXPECT_TRUE(std::filesystem::exists(shots + "/frame_000006.png"));
+    EXPECT_FALSE(std::filesystem::exists(shots + "/frame_000007.png"));
+}
+
+TEST_F(RunTest, WavHoldsTheSquareWave) {
+    // Toggle the speaker every 10 instructions... as a loop of 5 instructions
+    // between toggles, twice per period.
+    rom.put(0xF000, {
+                        0x86, 0x01,        // F000 LDA #1
+                        0xB7, 0xA7, 0xC1,  // F002 STA $A7C1
+                        0x12, 0x12, 0x12,  // F005 NOP NOP NOP
+                        0x88, 0x01,        // F008 EORA #1
+                        0x20, 0xF6,        // F00A BRA $F002
+                    });
+    std::string wav = directory.file("out.wav");
+    ProcessResult result = run({"--frames", "100", "--wav", wav});
+    ASSERT_EQ(result.exit_code, 0) << result.err;
+    std::vector<uint8_t> bytes = read_file(wav);
+    ASSERT_GE(bytes.size(), 44u);
+    EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + 4), "RIFF");
+    EXPECT_EQ(std::string(bytes.begin() + 8, bytes.begin() + 16), "WAVEfmt ");
+    EXPECT_EQ(le16(bytes, 20), 1);       // PCM
+    EXPECT_EQ(le16(bytes, 22), 1);       // mono
+    EXPECT_EQ(le32(bytes, 24), 22050u);  // rate
+    EXPECT_EQ(le16(bytes, 34), 8);       // bits
+    uint32_t data = le32(bytes, 40);
+    EXPECT_EQ(data, bytes.size() - 44);
+    EXPECT_EQ(le32(bytes, 4), data + 36);
+    // 100 frames = 2 s: 5 buffers returned, after the two silent ones.
+    ASSERT_EQ(data, 7u * 8192u);
+    const uint8_t* samples = bytes.data() + 44;
+    for (int i = 0; i < 2 * 8192; ++i) ASSERT_EQ(samples[i], 0x00) << i;
+    // Each period of 17 instructions holds about 3.4 loops of 5: the
+    // samples are 0x80 or 0x00 and change often.
+    int changes = 0;
+    for (int i = 2 * 8192 + 1; i < 3 * 8192; ++i) {
+        ASSERT_TRUE(samples[i] == 0x80 || samples[i] == 0x00) << i;
+        if (samples[i] != samples[i - 1]) ++changes;
+    }
+    EXPECT_GT(changes, 3000);
+}
+
+TEST_F(RunTest, TypedTextReachesTheKeyboardProbe) {
+    rom.put(0xF000, KEY_LOGGER);
+    std::string k7 = directory.file("keys.k7");
+    ProcessResult result = run({"--frames", "60", "--k7", k7, "--k7-write", "--type-at", "2", "--type", "AZ\\n",
+                                "--press", "30:Stop", "--press", "40:0x148:2", "--press", "50:m"});
+    ASSERT_EQ(result.exit_code, 0) << result.err;
+    EXPECT_EQ(result.err, "");
+    // MO5 A, Z and Ent, then Stop, the up arrow and M.
+    EXPECT_EQ(read_file(k7), (std::vector<uint8_t>{45, 37, 52, 55, 49, 26}));
+}
+
+TEST_F(RunTest, ReadOnlyK7AndDisconnectedUnit) {
+    rom.put(0xF000, KEY_LOGGER);
+    std::string k7 = directory.file("keys.k7");
+    write_file(k7, {1, 2});
+    ProcessResult protected_run = run({"--frames", "10", "--k7", k7, "--type-at", "1", "--type", "A"});
+    EXPECT_EQ(protected_run.exit_code, 0);
+    EXPECT_EQ(protected_run.err, "VESKA error: K7 is write protected\n");
+    ProcessResult unplugged = run({"--frames", "10", "--k7", k7, "--k7-write", "--devices", "tape-unit=off",
+                                   "--type-at", "1", "--type", "A"});
+    EXPECT_EQ(unplugged.exit_code, 0);
+    EXPECT_EQ(unplugged.err, "VESKA error: K7 drive not selected\n");
+    EXPECT_EQ(read_file(k7), (std::vector<uint8_t>{1, 2}));
+}
+
+TEST_F(RunTest, LightPenFromScriptedMouse) {
+    rom.put(0xF000, {
+                        0x10, 0xCE, 0x90, 0x00,  // F000 LDS #$9000
+                        0xBD, 0xF5, 0x31,        // F004 JSR $F531: pen pressed?
+                        0x24, 0xFB,              // F007 BCC $F004
+                        0xBD, 0xF5, 0x48,        // F009 JSR $F548: position at $9004, $9006
+                        0x8E, 0x90, 0x04,        // F00C LDX #$9004
+                        0xA6, 0x80,              // F00F LDA ,X+
+                        0xBD, 0xF1, 0xAF,        // F011 JSR $F1AF
+                        0x8C, 0x90, 0x08,        // F014 CMPX #$9008
+                        0x26, 0xF6,              // F017 BNE $F00F
+                        0x20, 0xFE,              // F019 BRA *
+                    });
+    std::string k7 = directory.file("pen.k7");
+    ProcessResult result =
+        run({"--frames", "10", "--k7", k7, "--k7-write", "--mouse", "2:50,50", "--mouse", "5:100,40:down"});
+    ASSERT_EQ(result.exit_code, 0) << result.err;
+    EXPECT_EQ(read_file(k7), (std::vector<uint8_t>{0, 42, 0, 12}));
+}
+
+TEST_F(RunTest, IllegalOpcodeIsReportedAndTheRunGoesOn) {
+    rom.put(0xF000, {0x02, 0x20, 0xFE});
+    ProcessResult result = run({"--frames", "3", "--stats"});
+    EXPECT_EQ(result.exit_code, 0);
+    EXPECT_EQ(result.err, "VESKA error: Illegal 6809 operation code\nCode = 02 at PC = f001\n");
+    EXPECT_NE(result.out.find("frames=3 "), std::string::npos) << result.out;
+}
+
+TEST_F(RunTest, StatsLine) {
+    rom.put(0xF000, {0x20, 0xFE});
+    ProcessResult result = run({"--frames", "10", "--stats"});
+    ASSERT_EQ(result.exit_code, 0);
+    unsigned long long frames = 0;
+    unsigned long long instructions = 0;
+    double emulated = 0;
+    ASSERT_EQ(std::sscanf(result.out.c_str(), "frames=%llu instructions=%llu emulated_s=%lf", &frames,
+                          &instructions, &emulated),
+              3)
+        << result.out;
+    EXPECT_EQ(frames, 10u);
+    EXPECT_EQ(instructions, 74120u);
+    EXPECT_DOUBLE_EQ(emulated, 0.2);
+    EXPECT_NE(result.out.find(" host_s="), std::string::npos);
+    EXPECT_NE(result.out.find(" ips="), std::string::npos);
+    EXPECT_NE(result.out.find(" realtime_factor="), std::string::npos);
+}
+
+TEST_F(RunTest, PacedRunTakesRealTime) {
+    // 5 frames at 100 % are 100 ms of pacing; unthrottled they take far less.
+    rom.put(0xF000, {0x20, 0xFE});
+    ProcessResult result = run({"--frames", "5", "--speed", "100", "--stats"});
+    ASSERT_EQ(result.exit_code, 0);
+    double host = 0;
+    const char* at = std::strstr(result.out.c_str(), "host_s=");
+    ASSERT_NE(at, nullptr);
+    ASSERT_EQ(std::sscanf(at, "host_s=%lf", &host), 1);
+    EXPECT_GE(host, 0.095);
+}
+
+TEST_F(RunTest, CartridgeAndResets) {
+    // The ROM jumps into the cartridge at $B000, which writes a byte to the
+    // cassette and loops. A hard reset at frame 3 runs it again.
+    rom.put(0xF000, {0x10, 0xCE, 0x90, 0x00, 0x7E, 0xB0, 0x00});  // LDS #$9000; JMP $B000
+    std::string cartridge = directory.file("game.rom");
+    write_file(cartridge, {
+                              0x86, 0x77,        // B000 LDA #$77
+                              0xBD, 0xF1, 0xAF,  // B002 JSR $F1AF
+                              0x20, 0xFE,        // B005 BRA *
+                          });
+    std::string k7 = directory.file("cart.k7");
+    ProcessResult result =
+        run({"--frames", "6", "--cartridge", cartridge, "--k7", k7, "--k7-write", "--reset-at", "3"});
+    ASSERT_EQ(result.exit_code, 0) << result.err;
+    EXPECT_EQ(read_file(k7), (std::vector<uint8_t>{0x77, 0x77}));
+}
+
+TEST_F(RunTest, TraceShowsTheFirstInstructions) {
+    rom.put(0xF000, {0x86, 0x42, 0x12, 0x20, 0xFE});  // LDA #$42; NOP; BRA *
+    ProcessResult result = run({"--frames", "1", "--trace", "4"});
+    ASSERT_EQ(result.exit_code, 0);
+    std::vector<std::string> lines;
+    size_t start = 0;
+    for (size_t at; (at = result.out.find('\n', start)) != std::string::npos; start = at + 1)
+        lines.push_back(result.out.substr(start, at - start));
+    ASSERT_EQ(lines.size(), 4u) << result.out;
+    EXPECT_EQ(lines[0].substr(0, 4), "F000");
+    EXPECT_NE(lines[0].find("A=42"), std::string::npos) << lines[0];
+    EXPECT_NE(lines[0].find("86 42"), std::string::npos) << lines[0];
+    EXPECT_NE(lines[0].find("LDA"), std::string::npos) << lines[0];
+    EXPECT_NE(lines[1].find("NOP"), std::string::npos) << lines[1];
+    EXPECT_NE(lines[2].find("BRA"), std::string::npos) << lines[2];
+    EXPECT_EQ(lines[1].substr(0, 4), "F002");
+    EXPECT_EQ(lines[2].substr(0, 4), "F003");
+    EXPECT_EQ(lines[3].substr(0, 4), "F003");
+}
+
+}  // namespace

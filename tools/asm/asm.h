@@ -1,0 +1,113 @@
+// The 6809 cross-assembler and disassembler: one table of the Motorola 6809
+// instruction set (mnemonic, addressing mode, opcode bytes) serves both.
+// Everything here is host-side tooling; nothing of it runs in the emulator.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+// ---- opcode_table.cpp ---------------------------------------------------
+
+// How an instruction takes its operand. The mode fixes the operand bytes
+// that follow the opcode, except for MODE_INDEXED, whose postbyte decides.
+enum AddressingMode : uint8_t {
+    MODE_INHERENT,        // no operand
+    MODE_IMMEDIATE8,      // #n, one byte
+    MODE_IMMEDIATE16,     // #nn, two bytes, high first
+    MODE_DIRECT,          // <n, one byte: the low half of DP:n
+    MODE_INDEXED,         // postbyte plus 0, 1 or 2 bytes
+    MODE_EXTENDED,        // nn, two bytes
+    MODE_RELATIVE8,       // short branch: signed byte from the next instruction
+    MODE_RELATIVE16,      // long branch: 16-bit offset from the next instruction
+    MODE_REGISTER_PAIR,   // TFR, EXG: postbyte source<<4 | destination
+    MODE_REGISTER_LIST_S, // PSHS, PULS: postbyte bit 0x40 is U
+    MODE_REGISTER_LIST_U, // PSHU, PULU: postbyte bit 0x40 is S
+};
+
+// One instruction in one addressing mode. `opcode` is 0x00nn on page 1,
+// 0x10nn on page 2 and 0x11nn on page 3. An alias (LSL for ASL, BHS for
+// BCC...) is accepted by the assembler; the disassembler prints the main name.
+struct OpcodeEntry {
+    uint16_t opcode;
+    const char* mnemonic;
+    AddressingMode mode;
+    bool alias = false;
+};
+
+// The whole documented 6809 instruction set, in opcode order.
+std::span<const OpcodeEntry> opcode_table();
+
+// The main (non-alias) entry of an opcode, or nullptr for an undefined one.
+const OpcodeEntry* find_opcode(uint16_t opcode);
+
+// Every entry, aliases included, whose mnemonic is `mnemonic` (any case).
+std::vector<const OpcodeEntry*> find_mnemonic(std::string_view mnemonic);
+
+// 1 for page 1, 2 for the prefixed pages.
+int opcode_length(uint16_t opcode);
+
+// ---- assembler.cpp ------------------------------------------------------
+
+struct AsmOptions {
+    std::vector<std::string> include_dirs;  // searched after the including file's directory
+    std::vector<std::pair<std::string, int64_t>> defines;  // symbols set before the first line
+    bool fixed_image = false;  // true: the image is exactly [base, base + size)
+    uint32_t base = 0;
+    uint32_t size = 0;
+    uint8_t fill = 0xFF;  // gaps between written bytes
+};
+
+struct AsmSymbol {
+    std::string name;
+    int64_t value;
+};
+
+struct AsmResult {
+    bool ok = false;
+    std::vector<std::string> errors;  // "file:line: error: text", in source order
+    uint32_t origin = 0;              // address of image[0]
+    std::vector<uint8_t> image;       // lowest to highest written byte, or the fixed image
+    std::string listing;              // address, bytes and source of every line
+    std::vector<AsmSymbol> symbols;   // sorted by name
+    std::vector<std::string> files;   // the source file and every file it includes
+    int passes = 0;                   // passes run, the final one included
+};
+
+// Assembles `text` as if it were the file `file_name` (INCLUDE paths are
+// relative to its directory). Never throws; problems are in `errors`.
+AsmResult assemble_text(std::string_view text, const std::string& file_name, const AsmOptions& options);
+AsmResult assemble_file(const std::string& path, const AsmOptions& options);
+
+// ---- output.cpp ---------------------------------------------------------
+
+// "NAME $1234" lines, one per symbol, in the order given.
+std::string format_symbols(const std::vector<AsmSymbol>& symbols);
+
+// A make-style dependency line: target: each file.
+std::string format_depfile(const std::string& target, const std::vector<std::string>& files);
+
+// Writes each (path, content) to a temporary file beside its path, and
+// only when all are written renames them over their paths: each path is
+// either untouched or complete. False with `error` set.
+bool write_files_atomically(const std::vector<std::pair<std::string, std::string>>& files, std::string& error);
+
+// Reads a whole file; false if it cannot be opened or read.
+bool read_whole_file(const std::string& path, std::string& content);
+
+// Parses 123, $7B, 0x7B or %1111011, with an optional leading '-'; false
+// for anything else.
+bool parse_number(std::string_view text, int64_t& value);
+
+// ---- disassembler.cpp ---------------------------------------------------
+
+// Disassembles the instruction at `bytes` (`available` bytes readable),
+// located at `address`. Puts its text in `text` and returns its length in
+// bytes (at least 1 when available > 0; 0 only when available is 0).
+// Undefined opcodes, and encodings that the assembler would write
+// differently, come out as FCB lines that reassemble to the same bytes.
+int disassemble(const uint8_t* bytes, size_t available, uint16_t address, std::string& text);

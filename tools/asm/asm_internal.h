@@ -1,0 +1,120 @@
+// Inside the assembler: the state of one assembly and the operations that
+// the pass driver, the expression evaluator and the operand encoder share.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "asm.h"
+
+// Where a line comes from: an index into Assembly::files and a 1-based line.
+struct SourcePlace {
+    int file = 0;
+    int line = 0;
+};
+
+struct Symbol {
+    int64_t value = 0;
+    bool known = false;  // false while it depends on a symbol not yet defined
+    SourcePlace place;
+};
+
+// The value of an expression. `known` is false when it used a symbol that
+// has no value yet (a forward reference in the first pass); `value` is then 0.
+struct ExprValue {
+    int64_t value = 0;
+    bool known = true;
+};
+
+struct SourceFile {
+    std::string path;
+    std::vector<std::string> lines;
+};
+
+// One assembly: the source files, the symbols of this pass and of the one
+// before it, and what each statement chose in earlier passes.
+//
+// Every pass runs over the same statements in the same order. A statement
+// that may take a short or a long form (direct or extended, 5-, 8- or 16-bit
+// offset) remembers the length it took; a later pass may lengthen it but
+// never shorten it, so the passes settle instead of oscillating. When a pass
+// changes neither a length nor a symbol, one more pass reports the errors
+// and produces the bytes.
+struct Assembly {
+    const AsmOptions* options = nullptr;
+    std::vector<SourceFile> files;
+    std::map<std::string, int> file_index;  // path to index in files
+
+    int pass = 0;
+    bool final_pass = false;
+    bool lengths_grew = false;
+
+    std::map<std::string, Symbol> symbols;           // defined so far in this pass
+    std::map<std::string, Symbol> previous_symbols;  // as the previous pass ended
+    std::vector<int> lengths;  // per statement: the length it took, 0 if never sized
+    size_t statement = 0;      // index of the statement being assembled
+
+    // Per line being assembled.
+    SourcePlace place;
+    int64_t location = 0;      // the location counter, `*`
+    int64_t line_start = 0;    // `*` as the line started
+    int direct_page = 0;       // SETDP
+    std::string scope;         // the last label not starting with '.'
+    bool ended = false;        // END seen
+    int include_depth = 0;
+
+    // Output of the final pass.
+    std::vector<std::string> errors;
+    int errors_not_listed = 0;
+    std::vector<int16_t> memory;          // 65536 entries, -1 where nothing was written
+    std::vector<int32_t> memory_owner;    // index into owners of the line that wrote it
+    std::vector<SourcePlace> owners;
+    std::vector<uint8_t> line_bytes;      // bytes emitted by the current line
+    std::string listing;
+};
+
+// ---- assembler.cpp ----------------------------------------------------------
+
+// Records an error at the current line. Earlier passes work with values
+// that may still change, so only the final pass keeps its errors.
+void report_error(Assembly& assembly, const std::string& message);
+std::string place_text(const Assembly& assembly, SourcePlace place);
+
+// ---- output.cpp -------------------------------------------------------------
+
+// $1234 (at least four digits), or -$0010 for a negative value.
+std::string format_value(int64_t value);
+
+// ---- expressions.cpp --------------------------------------------------------
+
+// Evaluates a whole expression; false (with an error reported) on bad syntax
+// or trailing characters.
+bool evaluate_expression(Assembly& assembly, std::string_view text, ExprValue& result);
+
+// Parses a quoted string at the start of `text`: "..." with the escapes
+// \n \r \t \0 \" \' \xHH and a doubled backslash; `consumed` is its length
+// with the quotes.
+bool parse_string_literal(std::string_view text, std::string& bytes, size_t& consumed);
+
+// Symbol names: a letter, '_' or '.', then letters, digits, '_' and '.'.
+bool is_symbol_start(char c);
+bool is_symbol_char(char c);
+// The full name of a symbol as written: ".x" becomes "<scope>.x".
+std::string qualified_name(const Assembly& assembly, std::string_view name);
+
+// ---- operands.cpp -----------------------------------------------------------
+
+// Assembles one instruction whose entries (every addressing mode of the
+// mnemonic) are given; appends its bytes to assembly.line_bytes.
+void assemble_instruction(Assembly& assembly, std::string_view mnemonic,
+                          const std::vector<const OpcodeEntry*>& entries, std::string_view operand);
+
+// Text helpers shared by the parsers.
+std::string_view trim(std::string_view text);
+std::string upper(std::string_view text);
+// Splits at commas that are outside parentheses, quotes and brackets.
+std::vector<std::string_view> split_operands(std::string_view text);

@@ -1,0 +1,287 @@
+// Assembler expressions: C operators with C precedence over 64-bit values,
+// `*` for the location counter, $hex, 0x hex, %binary, decimal and 'c'.
+#include <cctype>
+#include <cstdint>
+
+#include "asm_internal.h"
+
+namespace {
+
+struct BinaryOperator {
+    const char* text;
+    int level;  // higher binds tighter
+};
+
+// Longer spellings first, so "<<" is not read as "<".
+constexpr BinaryOperator BINARY_OPERATORS[] = {
+    {"||", 1}, {"&&", 2}, {"==", 6}, {"!=", 6}, {"<=", 7}, {">=", 7}, {"<<", 8}, {">>", 8},
+    {"|", 3},  {"^", 4},  {"&", 5},  {"<", 7},  {">", 7},  {"+", 9},  {"-", 9},  {"*", 10},
+    {"/", 10}, {"%", 10},
+};
+
+struct ExprParser {
+    Assembly& assembly;
+    std::string_view text;
+    size_t pos = 0;
+    bool failed = false;
+};
+
+void fail(ExprParser& parser, const std::string& message) {
+    if (!parser.failed) report_error(parser.assembly, message);
+    parser.failed = true;
+}
+
+void skip_spaces(ExprParser& parser) {
+    while (parser.pos < parser.text.size() && std::isspace(static_cast<unsigned char>(parser.text[parser.pos]))) {
+        ++parser.pos;
+    }
+}
+
+char peek(const ExprParser& parser, size_t ahead = 0) {
+    size_t at = parser.pos + ahead;
+    return at < parser.text.size() ? parser.text[at] : '\0';
+}
+
+int digit_value(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return 99;
+}
+
+// Reads digits of `radix` at pos; false if there are none or a stray
+// letter or digit follows.
+bool read_digits(ExprParser& parser, int radix, int64_t& value) {
+    size_t start = parser.pos;
+    uint64_t accumulated = 0;
+    while (digit_value(peek(parser)) < radix) {
+        accumulated = accumulated * static_cast<uint64_t>(radix) + static_cast<uint64_t>(digit_value(peek(parser)));
+        ++parser.pos;
+    }
+    if (parser.pos == start || is_symbol_char(peek(parser))) return false;
+    value = static_cast<int64_t>(accumulated);
+    return true;
+}
+
+bool read_escape(std::string_view text, size_t& pos, char& out) {
+    // pos is at the character after the backslash.
+    if (pos >= text.size()) return false;
+    char c = text[pos++];
+    switch (c) {
+    case 'n': out = '\n'; return true;
+    case 'r': out = '\r'; return true;
+    case 't': out = '\t'; return true;
+    case '0': out = '\0'; return true;
+    case '\\': case '\'': case '"': out = c; return true;
+    case 'x': {
+        int value = 0;
+        int count = 0;
+        while (pos < text.size() && count < 2 && digit_value(text[pos]) < 16) {
+            value = value * 16 + digit_value(text[pos++]);
+            ++count;
+        }
+        if (count == 0) return false;
+        out = static_cast<char>(value);
+        return true;
+    }
+    default: return false;
+    }
+}
+
+ExprValue parse_binary(ExprParser& parser, int min_level);
+
+ExprValue parse_symbol(ExprParser& parser) {
+    size_t start = parser.pos;
+    while (is_symbol_char(peek(parser))) ++parser.pos;
+    std::string name = qualified_name(parser.assembly, parser.text.substr(start, parser.pos - start));
+    Assembly& assembly = parser.assembly;
+    const Symbol* symbol = nullptr;
+    if (auto it = assembly.symbols.find(name); it != assembly.symbols.end()) {
+        symbol = &it->second;
+    } else if (auto old = assembly.previous_symbols.find(name); old != assembly.previous_symbols.end()) {
+        symbol = &old->second;
+    }
+    if (symbol == nullptr) {
+        // In the first pass a later line may still define it.
+        if (assembly.pass > 1) fail(parser, "undefined symbol '" + name + "'");
+        return {0, false};
+    }
+    if (!symbol->known && assembly.final_pass) fail(parser, "symbol '" + name + "' has no value (circular definition?)");
+    return {symbol->value, symbol->known};
+}
+
+ExprValue parse_primary(ExprParser& parser) {
+    skip_spaces(parser);
+    char c = peek(parser);
+    int64_t value = 0;
+    if (c == '(') {
+        ++parser.pos;
+        ExprValue inner = parse_binary(parser, 1);
+        skip_spaces(parser);
+        if (peek(parser) != ')') {
+            fail(parser, "missing ')' in expression");
+            return {0, true};
+        }
+        ++parser.pos;
+        return inner;
+    }
+    if (c == '*') {
+        ++parser.pos;
+        return {parser.assembly.line_start, true};
+    }
+    if (c == '$') {
+        ++parser.pos;
+        if (!read_digits(parser, 16, value)) fail(parser, "bad hexadecimal number");
+        return {value, true};
+    }
+    if (c == '%') {
+        ++parser.pos;
+        if (!read_digits(parser, 2, value)) fail(parser, "bad binary number");
+        return {value, true};
+    }
+    if (c == '0' && (peek(parser, 1) == 'x' || peek(parser, 1) == 'X')) {
+        parser.pos += 2;
+        if (!read_digits(parser, 16, value)) fail(parser, "bad hexadecimal number");
+        return {value, true};
+    }
+    if (c == '0' && (peek(parser, 1) == 'b' || peek(parser, 1) == 'B') && digit_value(peek(parser, 2)) < 2) {
+        parser.pos += 2;
+        if (!read_digits(parser, 2, value)) fail(parser, "bad binary number");
+        return {value, true};
+    }
+    if (std::isdigit(static_cast<unsigned char>(c))) {
+        if (!read_digits(parser, 10, value)) fail(parser, "bad decimal number");
+        return {value, true};
+    }
+    if (c == '\'') {
+        // 'c', or Motorola's 'c without the closing quote.
+        ++parser.pos;
+        if (parser.pos >= parser.text.size()) {
+            fail(parser, "missing character after '");
+            return {0, true};
+        }
+        char character = parser.text[parser.pos++];
+        if (character == '\\') {
+            if (!read_escape(parser.text, parser.pos, character)) fail(parser, "bad escape in character constant");
+        }
+        if (peek(parser) == '\'') ++parser.pos;
+        return {static_cast<unsigned char>(character), true};
+    }
+    if (is_symbol_start(c) && (c != '.' || is_symbol_char(peek(parser, 1)))) return parse_symbol(parser);
+    if (c == '\0') {
+        fail(parser, "missing value in expression");
+    } else {
+        fail(parser, std::string("unexpected '") + c + "' in expression");
+    }
+    return {0, true};
+}
+
+ExprValue parse_unary(ExprParser& parser) {
+    skip_spaces(parser);
+    char c = peek(parser);
+    if (c == '-' || c == '~' || c == '!' || c == '+') {
+        ++parser.pos;
+        ExprValue operand = parse_unary(parser);
+        uint64_t bits = static_cast<uint64_t>(operand.value);
+        switch (c) {
+        case '-': operand.value = static_cast<int64_t>(0 - bits); break;
+        case '~': operand.value = static_cast<int64_t>(~bits); break;
+        case '!': operand.value = operand.value == 0 ? 1 : 0; break;
+        default: break;
+        }
+        return operand;
+    }
+    return parse_primary(parser);
+}
+
+const BinaryOperator* peek_operator(ExprParser& parser) {
+    skip_spaces(parser);
+    std::string_view rest = parser.text.substr(parser.pos);
+    for (const BinaryOperator& op : BINARY_OPERATORS) {
+        if (rest.starts_with(op.text)) return &op;
+    }
+    return nullptr;
+}
+
+int64_t apply_operator(ExprParser& parser, std::string_view op, ExprValue left, ExprValue right) {
+    int64_t a = left.value;
+    int64_t b = right.value;
+    uint64_t ua = static_cast<uint64_t>(a);
+    uint64_t ub = static_cast<uint64_t>(b);
+    if (op == "||") return (a != 0 || b != 0) ? 1 : 0;
+    if (op == "&&") return (a != 0 && b != 0) ? 1 : 0;
+    if (op == "|") return a | b;
+    if (op == "^") return a ^ b;
+    if (op == "&") return a & b;
+    if (op == "==") return a == b;
+    if (op == "!=") return a != b;
+    if (op == "<=") return a <= b;
+    if (op == ">=") return a >= b;
+    if (op == "<") return a < b;
+    if (op == ">") return a > b;
+    if (op == "<<") return (b < 0 || b > 63) ? 0 : static_cast<int64_t>(ua << b);
+    if (op == ">>") return (b < 0 || b > 63) ? (a < 0 ? -1 : 0) : (a >> b);
+    if (op == "+") return static_cast<int64_t>(ua + ub);
+    if (op == "-") return static_cast<int64_t>(ua - ub);
+    if (op == "*") return static_cast<int64_t>(ua * ub);
+    // Division and remainder truncate toward zero, as in C.
+    if (b == 0) {
+        if (right.known) fail(parser, "division by zero");
+        return 0;
+    }
+    if (b == -1) return op == "/" ? static_cast<int64_t>(0 - ua) : 0;
+    return op == "/" ? a / b : a % b;
+}
+
+ExprValue parse_binary(ExprParser& parser, int min_level) {
+    ExprValue left = parse_unary(parser);
+    while (!parser.failed) {
+        const BinaryOperator* op = peek_operator(parser);
+        if (op == nullptr || op->level < min_level) break;
+        parser.pos += std::string_view(op->text).size();
+        ExprValue right = parse_binary(parser, op->level + 1);
+        left.value = apply_operator(parser, op->text, left, right);
+        left.known = left.known && right.known;
+    }
+    return left;
+}
+
+}  // namespace
+
+bool is_symbol_start(char c) {
+    return std::isalpha(static_cast<unsigned char>(c)) || c == '_' || c == '.';
+}
+
+bool is_symbol_char(char c) {
+    return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '.';
+}
+
+std::string qualified_name(const Assembly& assembly, std::string_view name) {
+    if (!name.empty() && name[0] == '.') return assembly.scope + std::string(name);
+    return std::string(name);
+}
+
+bool evaluate_expression(Assembly& assembly, std::string_view text, ExprValue& result) {
+    ExprParser parser{assembly, text};
+    result = parse_binary(parser, 1);
+    skip_spaces(parser);
+    if (!parser.failed && parser.pos < text.size()) {
+        fail(parser, "unexpected '" + std::string(text.substr(parser.pos)) + "' after expression");
+    }
+    if (parser.failed) result = {0, false};
+    return !parser.failed;
+}
+
+bool parse_string_literal(std::string_view text, std::string& bytes, size_t& consumed) {
+    if (text.empty() || text[0] != '"') return false;
+    bytes.clear();
+    size_t pos = 1;
+    while (pos < text.size() && text[pos] != '"') {
+        char c = text[pos++];
+        if (c == '\\' && !read_escape(text, pos, c)) return false;
+        bytes.push_back(c);
+    }
+    if (pos >= text.size()) return false;
+    consumed = pos + 1;
+    return true;
+}

@@ -1,0 +1,418 @@
+#include "run_options.h"
+
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+#include <cstring>
+#include <filesystem>
+
+#include "machine.h"
+
+namespace {
+
+// Frames a typed key is held, and then released before the next one.
+constexpr uint64_t DEFAULT_TYPE_HOLD = 3;
+constexpr uint64_t DEFAULT_TYPE_AT = 50;
+constexpr uint64_t DEFAULT_PRESS_FRAMES = 3;
+
+const char USAGE[] =
+    "usage: veska-run [options]\n"
+    "Runs the Thomson MO5 without a window.\n"
+    "\n"
+    "  --rom FILE             system ROM image (default: veska.sys beside veska-run)\n"
+    "  --frames N             run N frames (20 ms of MO5 time each), then stop\n"
+    "  --speed PERCENT        pace in real time at 10-999 % (default: as fast as possible)\n"
+    "  --k7 FILE              open a K7 cassette image, read-only\n"
+    "  --k7-write             allow writing to the K7 image\n"
+    "  --k7-rewind-at FRAME   rewind the cassette before that frame\n"
+    "  --k7-end-at FRAME      wind the cassette to its end before that frame\n"
+    "  --cartridge FILE       load a cartridge image before the first frame\n"
+    "  --type TEXT            type TEXT on the MO5 keyboard; \\n is Ent\n"
+    "  --type-at FRAME        frame where typing starts (default 50)\n"
+    "  --type-hold FRAMES     frames each typed key is held, and released (default 3)\n"
+    "  --press FRAME:KEY[:N]  hold KEY for N frames (default 3); KEY is a key legend\n"
+    "                         (Stop, Ent, Basic, Space, A...), joy1-up..joy2-fire, or a\n"
+    "                         host key index such as 0x148\n"
+    "  --mouse FRAME:X,Y[:down|up]\n"
+    "                         move the mouse (drawing-area coordinates at the zoom)\n"
+    "  --init-at FRAME        Init program before that frame\n"
+    "  --reset-at FRAME       Hard reset before that frame\n"
+    "  --devices LIST         e.g. speaker=off,joysticks=off,light-pen=off,tape-unit=off\n"
+    "  --zoom N | XxY         zoom factors 1-4 for the mouse and screenshots (default 2)\n"
+    "  --screenshot FILE.png  save the screen at the end\n"
+    "  --screenshot-every N DIR\n"
+    "                         save the screen after every N frames into DIR\n"
+    "  --wav FILE.wav         save the sound as the sound device receives it\n"
+    "  --stats                print frames, instructions and speed at the end\n"
+    "  --trace N              print the first N instructions executed\n"
+    "  --help                 show this text\n";
+
+bool parse_number(const std::string& text, uint64_t& value) {
+    if (text.empty()) return false;
+    int base = 10;
+    const char* begin = text.data();
+    if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
+        base = 16;
+        begin += 2;
+    }
+    const char* end = text.data() + text.size();
+    auto [ptr, ec] = std::from_chars(begin, end, value, base);
+    return ec == std::errc() && ptr == end;
+}
+
+std::vector<std::string> split(const std::string& text, char separator) {
+    std::vector<std::string> parts;
+    size_t start = 0;
+    for (;;) {
+        size_t at = text.find(separator, start);
+        parts.push_back(text.substr(start, at == std::string::npos ? std::string::npos : at - start));
+        if (at == std::string::npos) return parts;
+        start = at + 1;
+    }
+}
+
+std::string lower(std::string text) {
+    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
+std::string trimmed(const std::string& text) {
+    size_t first = text.find_first_not_of(' ');
+    if (first == std::string::npos) return "";
+    return text.substr(first, text.find_last_not_of(' ') - first + 1);
+}
+
+std::string absolute(const std::string& path) {
+    std::error_code error;
+    std::filesystem::path full = std::filesystem::absolute(path, error);
+    return error ? path : full.string();
+}
+
+uint16_t host_key_of(uint8_t mo5_key) {
+    for (const HostKey& row : HostKeyTable)
+        if (row.mo5_key == mo5_key) return row.host_index;
+    return 0;
+}
+
+// The MO5 key numbers of the joystick keys.
+struct JoystickKey {
+    const char* name;
+    uint8_t mo5_key;
+};
+constexpr JoystickKey JOYSTICK_KEYS[] = {
+    {"joy1-up", 63},   {"joy1-down", 65}, {"joy1-left", 64}, {"joy1-right", 66}, {"joy1-fire", 67},
+    {"joy2-up", 58},   {"joy2-down", 60}, {"joy2-left", 59}, {"joy2-right", 61}, {"joy2-fire", 62},
+};
+
+void add_key_press(RunOptions& options, uint64_t frame, uint16_t host_key, uint64_t hold) {
+    ScheduledEvent down;
+    down.frame = frame;
+    down.kind = ScheduledEvent::KEY;
+    down.host_key = host_key;
+    down.down = true;
+    ScheduledEvent up = down;
+    up.frame = frame + hold;
+    up.down = false;
+    options.events.push_back(down);
+    options.events.push_back(up);
+}
+
+// The key that types `c`, by its MO5 legend.
+bool key_for_character(char c, uint16_t& host_key) {
+    std::string legend;
+    if (c == '\n') {
+        legend = "Ent";
+    } else if (c == ' ') {
+        legend = "Space";
+    } else if (std::isalnum(static_cast<unsigned char>(c)) || std::strchr("-+*,./@", c) != nullptr) {
+        legend = std::string(1, static_cast<char>(std::toupper(static_cast<unsigned char>(c))));
+    } else {
+        return false;
+    }
+    for (const HostKey& row : HostKeyTable) {
+        if (row.mo5_key < 58 && legend == row.legend) {
+            host_key = row.host_index;
+            return true;
+        }
+    }
+    return false;
+}
+
+bool schedule_typing(RunOptions& options, const std::vector<std::string>& texts, uint64_t start, uint64_t hold,
+                     std::string& error) {
+    uint64_t frame = start;
+    for (const std::string& text : texts) {
+        for (size_t i = 0; i < text.size(); ++i) {
+            char c = text[i];
+            if (c == '\\' && i + 1 < text.size() && text[i + 1] == 'n') {
+                c = '\n';
+                ++i;
+            }
+            uint16_t host_key = 0;
+            if (!key_for_character(c, host_key)) {
+                error = std::string("cannot type '") + c + "' on the MO5 keyboard";
+                return false;
+            }
+            add_key_press(options, frame, host_key, hold);
+            frame += 2 * hold;
+        }
+    }
+    return true;
+}
+
+bool parse_frame_prefix(const std::string& value, uint64_t& frame, std::string& rest) {
+    size_t colon = value.find(':');
+    if (colon == std::string::npos) return false;
+    rest = value.substr(colon + 1);
+    return parse_number(value.substr(0, colon), frame);
+}
+
+bool parse_press(RunOptions& options, const std::string& value, std::string& error) {
+    uint64_t frame = 0;
+    std::string rest;
+    if (!parse_frame_prefix(value, frame, rest)) {
+        error = "--press takes FRAME:KEY[:FRAMES]";
+        return false;
+    }
+    uint64_t hold = DEFAULT_PRESS_FRAMES;
+    // KEY itself may be ":"-free; a last ":N" part is the duration.
+    size_t colon = rest.rfind(':');
+    if (colon != std::string::npos && colon > 0) {
+        if (!parse_number(rest.substr(colon + 1), hold) || hold == 0) {
+            error = "--press: bad duration in '" + value + "'";
+            return false;
+        }
+        rest = rest.substr(0, colon);
+    }
+    uint16_t host_key = 0;
+    if (!resolve_key_name(rest, host_key, error)) return false;
+    add_key_press(options, frame, host_key, hold);
+    return true;
+}
+
+bool parse_mouse(RunOptions& options, const std::string& value, std::string& error) {
+    uint64_t frame = 0;
+    std::string rest;
+    if (!parse_frame_prefix(value, frame, rest)) {
+        error = "--mouse takes FRAME:X,Y[:down|up]";
+        return false;
+    }
+    ScheduledEvent event;
+    event.frame = frame;
+    event.kind = ScheduledEvent::MOUSE;
+    std::vector<std::string> parts = split(rest, ':');
+    if (parts.size() == 2) {
+        if (parts[1] == "down") {
+            event.button = ScheduledEvent::BUTTON_DOWN;
+        } else if (parts[1] == "up") {
+            event.button = ScheduledEvent::BUTTON_UP;
+        } else {
+            error = "--mouse: the button is down or up";
+            return false;
+        }
+    } else if (parts.size() != 1) {
+        error = "--mouse takes FRAME:X,Y[:down|up]";
+        return false;
+    }
+    std::vector<std::string> xy = split(parts[0], ',');
+    uint64_t x = 0;
+    uint64_t y = 0;
+    if (xy.size() != 2 || !parse_number(xy[0], x) || !parse_number(xy[1], y) || x > 0xFFFF || y > 0xFFFF) {
+        error = "--mouse: bad position in '" + value + "'";
+        return false;
+    }
+    event.x = static_cast<uint32_t>(x);
+    event.y = static_cast<uint32_t>(y);
+    options.events.push_back(event);
+    return true;
+}
+
+bool parse_devices(RunOptions& options, const std::string& value, std::string& error) {
+    for (const std::string& item : split(value, ',')) {
+        std::vector<std::string> parts = split(item, '=');
+        if (parts.size() != 2 || (parts[1] != "on" && parts[1] != "off")) {
+            error = "--devices takes NAME=on|off items, e.g. speaker=off";
+            return false;
+        }
+        bool on = parts[1] == "on";
+        if (parts[0] == "speaker") {
+            options.devices.speaker = on;
+        } else if (parts[0] == "joysticks") {
+            options.devices.joysticks = on;
+        } else if (parts[0] == "light-pen") {
+            options.devices.light_pen = on;
+        } else if (parts[0] == "tape-unit") {
+            options.devices.tape_unit = on;
+        } else {
+            error = "--devices: unknown device '" + parts[0] + "'";
+            return false;
+        }
+    }
+    return true;
+}
+
+bool parse_zoom(RunOptions& options, const std::string& value, std::string& error) {
+    std::vector<std::string> parts = split(lower(value), 'x');
+    uint64_t x = 0;
+    uint64_t y = 0;
+    bool ok = (parts.size() == 1 && parse_number(parts[0], x) && (y = x, true)) ||
+              (parts.size() == 2 && parse_number(parts[0], x) && parse_number(parts[1], y));
+    if (!ok || x < 1 || x > 4 || y < 1 || y > 4) {
+        error = "--zoom takes N or XxY with factors 1 to 4";
+        return false;
+    }
+    options.zoom_x = static_cast<int>(x);
+    options.zoom_y = static_cast<int>(y);
+    return true;
+}
+
+void add_simple_event(RunOptions& options, uint64_t frame, ScheduledEvent::Kind kind) {
+    ScheduledEvent event;
+    event.frame = frame;
+    event.kind = kind;
+    options.events.push_back(event);
+}
+
+}  // namespace
+
+const char* run_usage() { return USAGE; }
+
+bool resolve_key_name(const std::string& name, uint16_t& host_key, std::string& error) {
+    uint64_t index = 0;
+    if (name.size() > 2 && name[0] == '0' && (name[1] == 'x' || name[1] == 'X')) {
+        if (parse_number(name, index) && index < HOST_KEY_COUNT) {
+            host_key = static_cast<uint16_t>(index);
+            return true;
+        }
+        error = "host key index out of range: " + name;
+        return false;
+    }
+    std::string wanted = lower(trimmed(name));
+    for (const JoystickKey& key : JOYSTICK_KEYS) {
+        if (wanted == key.name) {
+            host_key = host_key_of(key.mo5_key);
+            return true;
+        }
+    }
+    // A legend; where keys share one (the arrows and the joysticks), the
+    // keyboard's own key is meant.
+    for (const HostKey& row : HostKeyTable) {
+        if (row.mo5_key < 58 && lower(trimmed(row.legend)) == wanted && !wanted.empty()) {
+            host_key = row.host_index;
+            return true;
+        }
+    }
+    error = "unknown key '" + name + "'";
+    return false;
+}
+
+ParseResult parse_run_options(int argc, char** argv, RunOptions& options, std::string& error) {
+    std::vector<std::string> texts;
+    uint64_t type_at = DEFAULT_TYPE_AT;
+    uint64_t type_hold = DEFAULT_TYPE_HOLD;
+
+    for (int i = 1; i < argc; ++i) {
+        std::string option = argv[i];
+        std::string value;
+        bool has_inline_value = false;
+        if (option.rfind("--", 0) == 0) {
+            size_t equals = option.find('=');
+            if (equals != std::string::npos) {
+                value = option.substr(equals + 1);
+                option = option.substr(0, equals);
+                has_inline_value = true;
+            }
+        }
+        auto take = [&](std::string& out) {
+            if (has_inline_value) {
+                out = value;
+                return true;
+            }
+            if (i + 1 >= argc) {
+                error = option + " needs a value";
+                return false;
+            }
+            out = argv[++i];
+            return true;
+        };
+        auto take_number = [&](uint64_t& out, uint64_t low, uint64_t high) {
+            std::string text;
+            if (!take(text)) return false;
+            if (!parse_number(text, out) || out < low || out > high) {
+                error = option + ": bad number '" + text + "'";
+                return false;
+            }
+            return true;
+        };
+
+        uint64_t number = 0;
+        std::string text;
+        if (option == "--help" || option == "-h") return ParseResult::HELP;
+        if (option == "--rom") {
+            if (!take(text)) return ParseResult::BAD;
+            options.rom_path = absolute(text);
+        } else if (option == "--frames") {
+            if (!take_number(number, 0, UINT64_MAX)) return ParseResult::BAD;
+            options.frames = number;
+        } else if (option == "--speed") {
+            if (!take_number(number, 10, 999)) return ParseResult::BAD;
+            options.speed_percent = static_cast<uint32_t>(number);
+        } else if (option == "--k7") {
+            if (!take(text)) return ParseResult::BAD;
+            options.k7_path = absolute(text);
+        } else if (option == "--k7-write") {
+            options.k7_write = true;
+        } else if (option == "--k7-rewind-at" || option == "--k7-end-at") {
+            if (!take_number(number, 0, UINT64_MAX)) return ParseResult::BAD;
+            add_simple_event(options, number,
+                             option == "--k7-rewind-at" ? ScheduledEvent::K7_REWIND : ScheduledEvent::K7_END);
+        } else if (option == "--cartridge") {
+            if (!take(text)) return ParseResult::BAD;
+            options.cartridge_path = absolute(text);
+        } else if (option == "--type") {
+            if (!take(text)) return ParseResult::BAD;
+            texts.push_back(text);
+        } else if (option == "--type-at") {
+            if (!take_number(type_at, 0, UINT64_MAX)) return ParseResult::BAD;
+        } else if (option == "--type-hold") {
+            if (!take_number(type_hold, 1, 1000)) return ParseResult::BAD;
+        } else if (option == "--press") {
+            if (!take(text) || !parse_press(options, text, error)) return ParseResult::BAD;
+        } else if (option == "--mouse") {
+            if (!take(text) || !parse_mouse(options, text, error)) return ParseResult::BAD;
+        } else if (option == "--init-at" || option == "--reset-at") {
+            if (!take_number(number, 0, UINT64_MAX)) return ParseResult::BAD;
+            add_simple_event(options, number,
+                             option == "--init-at" ? ScheduledEvent::INIT_PROGRAM : ScheduledEvent::HARD_RESET);
+        } else if (option == "--devices") {
+            if (!take(text) || !parse_devices(options, text, error)) return ParseResult::BAD;
+        } else if (option == "--zoom") {
+            if (!take(text) || !parse_zoom(options, text, error)) return ParseResult::BAD;
+        } else if (option == "--screenshot") {
+            if (!take(text)) return ParseResult::BAD;
+            options.screenshot_path = absolute(text);
+        } else if (option == "--screenshot-every") {
+            if (!take_number(number, 1, UINT64_MAX)) return ParseResult::BAD;
+            if (i + 1 >= argc) {
+                error = "--screenshot-every needs N and DIR";
+                return ParseResult::BAD;
+            }
+            options.screenshot_every = number;
+            options.screenshot_directory = absolute(argv[++i]);
+        } else if (option == "--wav") {
+            if (!take(text)) return ParseResult::BAD;
+            options.wav_path = absolute(text);
+        } else if (option == "--stats") {
+            options.stats = true;
+        } else if (option == "--trace") {
+            if (!take_number(options.trace_count, 0, UINT64_MAX)) return ParseResult::BAD;
+        } else {
+            error = "unknown option '" + option + "'";
+            return ParseResult::BAD;
+        }
+    }
+    if (!schedule_typing(options, texts, type_at, type_hold, error)) return ParseResult::BAD;
+    std::stable_sort(options.events.begin(), options.events.end(),
+                     [](const ScheduledEvent& a, const ScheduledEvent& b) { return a.frame < b.frame; });
+    return ParseResult::RUN;
+}

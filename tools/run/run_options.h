@@ -1,0 +1,54 @@
+// veska-run's command line: options, and the input events they schedule.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "shared.h"
+
+// Something that happens before the frame of its number runs.
+struct ScheduledEvent {
+    enum Kind { KEY, MOUSE, INIT_PROGRAM, HARD_RESET, K7_REWIND, K7_END };
+    enum Button { BUTTON_KEEP, BUTTON_DOWN, BUTTON_UP };
+    uint64_t frame = 0;
+    Kind kind = KEY;
+    uint16_t host_key = 0;  // KEY: host key index
+    bool down = false;      // KEY: pressed or released
+    uint32_t x = 0;         // MOUSE: drawing-area position
+    uint32_t y = 0;
+    Button button = BUTTON_KEEP;
+};
+
+struct RunOptions {
+    std::string rom_path;                      // empty: veska.sys beside the program
+    std::optional<uint64_t> frames;            // none: until interrupted
+    std::optional<uint32_t> speed_percent;     // none: as fast as the host goes
+    std::string k7_path;
+    bool k7_write = false;
+    std::string cartridge_path;
+    DeviceSettings devices;
+    int zoom_x = 2;
+    int zoom_y = 2;
+    std::string screenshot_path;
+    uint64_t screenshot_every = 0;
+    std::string screenshot_directory;
+    std::string wav_path;
+    bool stats = false;
+    uint64_t trace_count = 0;
+    std::vector<ScheduledEvent> events;        // sorted by frame, in command-line order within a frame
+};
+
+enum class ParseResult { RUN, HELP, BAD };
+
+// Parses the arguments; relative paths are made absolute. On BAD, `error`
+// says what is wrong.
+ParseResult parse_run_options(int argc, char** argv, RunOptions& options, std::string& error);
+
+const char* run_usage();
+
+// The host key index that a --press KEY names: a legend of the Keyboard
+// layout dialog ("Stop", "Ent", "A"...), a joystick key ("joy1-up",
+// "joy2-fire"...), or a host key index ("0x148"). False if unknown.
+bool resolve_key_name(const std::string& name, uint16_t& host_key, std::string& error);
