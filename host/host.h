@@ -63,7 +63,7 @@ void post_run_frame_event();
 // one follows without a gap. The check runs every 10 ms.
 constexpr int AUDIO_SINK_BUFFER_BYTES = 2205;
 constexpr int AUDIO_RETURN_LEAD_BYTES = 3307;
-constexpr int AUDIO_RETURN_CHECK_MS = 10;
+constexpr int AUDIO_RETURN_CHECK_MS = 20;
 
 struct AudioOutput {
     QAudioSink* sink = nullptr;      // null: no sound device

@@ -1,1 +1,167 @@
-int main() { return 0; }
+// Looks at the real program from the outside, for the X server and sound
+// server tests: compares the screen with the test ROM's picture, waits for
+// the first picture after start, and checks a recording of the speaker.
+//
+//   host_x11_probe picture X Y WIDTH HEIGHT X_HELD UP_HELD KEYPAD8_HELD [TIMEOUT_MS]
+//       The window's client area is at X, Y, WIDTH x HEIGHT on the screen;
+//       its drawing area (672 x 432, zoom 2) is the bottom of it, under the
+//       menu bar. Waits until the drawing area shows the test picture with
+//       those keys held, pixel for pixel; exit status 0 when it does.
+//   host_x11_probe first-picture START_NS [TIMEOUT_MS]
+//       Waits for the test ROM's green border anywhere on the screen and
+//       prints the milliseconds since START_NS (CLOCK_REALTIME nanoseconds).
+//   host_x11_probe sound FILE
+//       FILE: unsigned 8-bit mono samples at 22050 Hz recorded from the
+//       sound server; checks the test ROM's square wave.
+#include <QElapsedTimer>
+#include <algorithm>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPixmap>
+#include <QScreen>
+#include <QThread>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "test_rom.h"
+
+namespace {
+
+constexpr int ZOOM = 2;
+constexpr int DRAWING_WIDTH = 336 * ZOOM;
+constexpr int DRAWING_HEIGHT = 216 * ZOOM;
+
+QImage grab(int x, int y, int width, int height) {
+    QScreen* screen = QGuiApplication::primaryScreen();
+    return screen->grabWindow(0, x, y, width, height).toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+// Pixels of the drawing area that differ from the picture; -1 if the grab
+// failed.
+long picture_mismatches(const QImage& shown, const std::vector<uint32_t>& expected, int top) {
+    if (shown.width() < DRAWING_WIDTH || shown.height() < top + DRAWING_HEIGHT) return -1;
+    long mismatches = 0;
+    for (int y = 0; y < DRAWING_HEIGHT; ++y) {
+        const auto* row = reinterpret_cast<const uint32_t*>(shown.constScanLine(top + y));
+        for (int x = 0; x < DRAWING_WIDTH; ++x) {
+            uint32_t want = expected[static_cast<size_t>((y / ZOOM) * 336 + x / ZOOM)];
+            mismatches += (row[x] & 0xFFFFFF) != want;
+        }
+    }
+    return mismatches;
+}
+
+int check_picture(char** argv, int argc) {
+    int x = std::atoi(argv[2]), y = std::atoi(argv[3]), width = std::atoi(argv[4]), height = std::atoi(argv[5]);
+    bool x_held = std::atoi(argv[6]) != 0, up_held = std::atoi(argv[7]) != 0, keypad_held = std::atoi(argv[8]) != 0;
+    int timeout_ms = argc > 9 ? std::atoi(argv[9]) : 5000;
+    if (width != DRAWING_WIDTH || height <= DRAWING_HEIGHT) {
+        std::fprintf(stderr, "client area %dx%d is not 672 wide with a menu bar above 432 rows\n", width, height);
+        return 1;
+    }
+    std::vector<uint32_t> expected = test_rom::expected_picture(x_held, up_held, keypad_held);
+    int top = height - DRAWING_HEIGHT;  // the menu bar's height
+    QElapsedTimer clock;
+    clock.start();
+    long mismatches = -1;
+    do {
+        QImage shown = grab(x, y, width, height);
+        mismatches = picture_mismatches(shown, expected, top);
+        if (mismatches == 0) {
+            std::printf("picture matches at %d,%d (menu bar %d rows)\n", x, y + top, top);
+            return 0;
+        }
+        QThread::msleep(20);
+    } while (clock.elapsed() < timeout_ms);
+    std::fprintf(stderr, "picture (keys %d %d %d) differs in %ld pixels\n", x_held, up_held, keypad_held, mismatches);
+    return 1;
+}
+
+int64_t now_ns() {
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    return static_cast<int64_t>(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
+
+// A row with 600 pure green pixels in a run: the test ROM's border at zoom 2.
+bool green_border_shown(const QImage& screen) {
+    for (int y = 0; y < screen.height(); y += 2) {
+        const auto* row = reinterpret_cast<const uint32_t*>(screen.constScanLine(y));
+        int run = 0;
+        for (int x = 0; x < screen.width(); ++x) {
+            run = (row[x] & 0xFFFFFF) == 0x00FF00 ? run + 1 : 0;
+            if (run >= 600) return true;
+        }
+    }
+    return false;
+}
+
+int first_picture(char** argv, int argc) {
+    int64_t start = std::strtoll(argv[2], nullptr, 10);
+    int timeout_ms = argc > 3 ? std::atoi(argv[3]) : 10000;
+    QScreen* screen = QGuiApplication::primaryScreen();
+    QRect area = screen->geometry();
+    while ((now_ns() - start) / 1000000 < timeout_ms) {
+        if (green_border_shown(grab(0, 0, area.width(), std::min(area.height(), 600)))) {
+            std::printf("%lld\n", static_cast<long long>((now_ns() - start) / 1000000));
+            return 0;
+        }
+        QThread::msleep(2);
+    }
+    std::fprintf(stderr, "no picture within %d ms\n", timeout_ms);
+    return 1;
+}
+
+int check_sound(const char* path) {
+    std::ifstream file(path, std::ios::binary);
+    std::vector<uint8_t> samples((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    if (samples.size() < 22050) {
+        std::fprintf(stderr, "only %zu samples recorded\n", samples.size());
+        return 1;
+    }
+    std::map<int, long> values;
+    for (uint8_t sample : samples) ++values[sample];
+    // Runs of equal samples: the square wave's half periods.
+    std::map<long, long> runs;
+    long rising_edges = 0;
+    size_t start = 0;
+    for (size_t i = 1; i <= samples.size(); ++i) {
+        if (i == samples.size() || samples[i] != samples[start]) {
+            if (start > 0 && i < samples.size()) ++runs[static_cast<long>(i - start)];
+            if (i < samples.size() && samples[i] > samples[start]) ++rising_edges;
+            start = i;
+        }
+    }
+    long in_exact_runs = runs[test_rom::SQUARE_HALF_PERIOD_SAMPLES] * test_rom::SQUARE_HALF_PERIOD_SAMPLES;
+    double seconds = static_cast<double>(samples.size()) / 22050.0;
+    double frequency = static_cast<double>(rising_edges) / seconds;
+    double exact_share = static_cast<double>(in_exact_runs) / static_cast<double>(samples.size());
+    double high_share = static_cast<double>(values[0x80]) / static_cast<double>(samples.size());
+    std::printf("%zu samples: %ld at 0x00, %ld at 0x80, %zu other values; %.1f%% in runs of %u; %.2f Hz\n",
+                samples.size(), values[0x00], values[0x80], values.size() - (values.count(0) + values.count(0x80)),
+                exact_share * 100, test_rom::SQUARE_HALF_PERIOD_SAMPLES, frequency);
+    bool levels_only = values.size() == values.count(0) + values.count(0x80);
+    constexpr double EXPECTED_HZ = 22050.0 / (2.0 * test_rom::SQUARE_HALF_PERIOD_SAMPLES);
+    bool ok = levels_only && exact_share >= 0.85 && high_share > 0.4 && high_share < 0.6 &&
+              frequency > EXPECTED_HZ * 0.9 && frequency < EXPECTED_HZ * 1.02;
+    if (!ok) std::fprintf(stderr, "not the test ROM's square wave of %.2f Hz\n", EXPECTED_HZ);
+    return ok ? 0 : 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc >= 3 && std::string(argv[1]) == "sound") return check_sound(argv[2]);
+    int qt_argc = 1;
+    QGuiApplication application(qt_argc, argv);
+    if (argc >= 9 && std::string(argv[1]) == "picture") return check_picture(argv, argc);
+    if (argc >= 3 && std::string(argv[1]) == "first-picture") return first_picture(argv, argc);
+    std::fprintf(stderr, "usage: see the head of x11_probe.cpp\n");
+    return 2;
+}
