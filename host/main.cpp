@@ -12,10 +12,13 @@ namespace {
 QtMessageHandler previous_message_handler = nullptr;
 bool window_created = false;
 
-// Qt reports a platform it cannot open (no X server, no Wayland compositor)
-// as a fatal message while the application starts.
+// Message boxes are the program's only channel: Qt's own debug output and
+// warnings are not logged. Qt reports a platform it cannot open (no X
+// server, no Wayland compositor) as a fatal message while the application
+// starts, and that is the window that cannot be created.
 void message_handler(QtMsgType type, const QMessageLogContext& context, const QString& message) {
-    if (type == QtFatalMsg && !window_created) {
+    if (type != QtFatalMsg) return;
+    if (!window_created) {
         std::fputs("Window Creation Failed\n", stderr);
         std::_Exit(1);
     }
@@ -23,8 +26,8 @@ void message_handler(QtMsgType type, const QMessageLogContext& context, const QS
         previous_message_handler(type, context, message);
     } else {
         std::fprintf(stderr, "%s\n", qPrintable(qFormatLogMessage(type, context, message)));
-        if (type == QtFatalMsg) std::abort();
     }
+    std::abort();
 }
 
 }  // namespace
@@ -35,6 +38,7 @@ int main(int argc, char** argv) {
     int qt_argc = 1;
     char* qt_argv[] = {argc > 0 ? argv[0] : nullptr, nullptr};
     QApplication application(qt_argc, qt_argv);
+    QGuiApplication::setDesktopFileName(QStringLiteral("veska"));
     MainWindow window;
     window_created = true;
     window.show();

@@ -124,8 +124,11 @@ void DisplayWidget::keyReleaseEvent(QKeyEvent* event) {
 }
 
 void DisplayWidget::mouseMoveEvent(QMouseEvent* event) {
-    // Drawing-area position, each coordinate as its low 16 bits.
+    // The drawing-area position. Qt goes on sending moves outside the area
+    // while a button is held; the mouse is not captured, so those are not
+    // seen and the last position inside stays.
     QPoint position = event->position().toPoint();
+    if (!rect().contains(position)) return;
     mouse_state.mouse_x = static_cast<uint16_t>(position.x());
     mouse_state.mouse_y = static_cast<uint16_t>(position.y());
 }
@@ -140,6 +143,8 @@ void DisplayWidget::mouseDoubleClickEvent(QMouseEvent* event) {
 }
 
 void DisplayWidget::mouseReleaseEvent(QMouseEvent* event) {
+    // A release outside the drawing area is not seen either.
+    if (!rect().contains(event->position().toPoint())) return;
     if (event->button() == Qt::LeftButton) mouse_state.mouse_button = false;
 }
 
@@ -153,6 +158,7 @@ MainWindow::MainWindow() {
     // no sizing border and no maximize box.
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
+    setObjectName(QStringLiteral("VESKAWindowClass"));
     setWindowTitle(QString::fromLatin1(WINDOW_TITLE));
     setWindowIcon(QIcon(QString::fromLatin1(ICON_RESOURCE_PATH)));
     build_menu();
@@ -169,6 +175,8 @@ MainWindow::MainWindow() {
         display_->update();
     });
 
+    // The menu bar always in the window, above the drawing area.
+    menuBar()->setNativeMenuBar(false);
     // The outer size from the drawing size: the menu bar above the drawing area.
     display_->setFixedSize(zoom_settings.client_width, zoom_settings.client_height);
     int menu_height = menuBar()->heightForWidth(zoom_settings.client_width);

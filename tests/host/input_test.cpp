@@ -212,11 +212,18 @@ void InputTest::mouse_moves_and_button() {
     QVERIFY(!mouse_state.mouse_button);
     send_mouse(display, QEvent::MouseButtonPress, QPoint(200, 100), Qt::LeftButton);
     QVERIFY(mouse_state.mouse_button);
-    // Moves outside the drawing area while the button is held: each
-    // coordinate as its low 16 bits.
+    // The mouse is not captured: with the button held, moves and the
+    // release outside the drawing area are not seen.
+    send_mouse(display, QEvent::MouseMove, QPoint(671, 431), Qt::NoButton, Qt::LeftButton);
+    QCOMPARE(mouse_state.mouse_x, 671u);
+    QCOMPARE(mouse_state.mouse_y, 431u);
     send_mouse(display, QEvent::MouseMove, QPoint(-2, 700), Qt::NoButton, Qt::LeftButton);
-    QCOMPARE(mouse_state.mouse_x, 65534u);
-    QCOMPARE(mouse_state.mouse_y, 700u);
+    send_mouse(display, QEvent::MouseMove, QPoint(672, 10), Qt::NoButton, Qt::LeftButton);
+    QCOMPARE(mouse_state.mouse_x, 671u);
+    QCOMPARE(mouse_state.mouse_y, 431u);
+    send_mouse(display, QEvent::MouseButtonRelease, QPoint(700, 100), Qt::LeftButton);
+    QVERIFY(mouse_state.mouse_button);
+    send_mouse(display, QEvent::MouseButtonPress, QPoint(200, 100), Qt::LeftButton);
     send_mouse(display, QEvent::MouseButtonRelease, QPoint(200, 100), Qt::LeftButton);
     QVERIFY(!mouse_state.mouse_button);
     send_mouse(display, QEvent::MouseButtonPress, QPoint(200, 100), Qt::RightButton);
