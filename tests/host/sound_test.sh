@@ -2,7 +2,8 @@
 # The real program's sound through a real sound server: a PulseAudio server
 # of our own with a null sink at 22050 Hz mono, whose monitor is recorded
 # while the test ROM plays its square wave; the recording must show the
-# wave's frequency and its two levels 0x00 and 0x80.
+# wave's frequency and its two levels 0x00 and 0x80, and buffers of 8192
+# samples following each other without a gap.
 # Usage: sound_test.sh VESKA TEST_ROM_WRITER PROBE. Exit status 77: skipped.
 set -u
 veska=$1 rom_writer=$2 probe=$3

@@ -12,7 +12,9 @@
 //       prints the milliseconds since START_NS (CLOCK_REALTIME nanoseconds).
 //   host_x11_probe sound FILE
 //       FILE: unsigned 8-bit mono samples at 22050 Hz recorded from the
-//       sound server; checks the test ROM's square wave.
+//       sound server; checks the test ROM's square wave: only the levels
+//       0x00 and 0x80, half periods of 20 samples, its frequency, and breaks
+//       in it only where one 8192-sample buffer follows the other.
 #include <QElapsedTimer>
 #include <algorithm>
 #include <QGuiApplication>
@@ -129,11 +131,15 @@ int check_sound(const char* path) {
     for (uint8_t sample : samples) ++values[sample];
     // Runs of equal samples: the square wave's half periods.
     std::map<long, long> runs;
+    std::vector<long> breaks;  // where runs of another length end
     long rising_edges = 0;
     size_t start = 0;
     for (size_t i = 1; i <= samples.size(); ++i) {
         if (i == samples.size() || samples[i] != samples[start]) {
-            if (start > 0 && i < samples.size()) ++runs[static_cast<long>(i - start)];
+            if (start > 0 && i < samples.size()) {
+                ++runs[static_cast<long>(i - start)];
+                if (i - start != test_rom::SQUARE_HALF_PERIOD_SAMPLES) breaks.push_back(static_cast<long>(i));
+            }
             if (i < samples.size() && samples[i] > samples[start]) ++rising_edges;
             start = i;
         }
@@ -146,9 +152,25 @@ int check_sound(const char* path) {
     std::printf("%zu samples: %ld at 0x00, %ld at 0x80, %zu other values; %.1f%% in runs of %u; %.2f Hz\n",
                 samples.size(), values[0x00], values[0x80], values.size() - (values.count(0) + values.count(0x80)),
                 exact_share * 100, test_rom::SQUARE_HALF_PERIOD_SAMPLES, frequency);
+    // The wave breaks only where one buffer of 8192 samples follows another
+    // (its first sample, its completion fill): at one phase modulo 8192, so
+    // the buffers follow each other whole and without a gap.
+    long spread = 0;
+    if (!breaks.empty()) {
+        long lowest = 0, highest = 0;
+        for (long at : breaks) {
+            long offset = ((at - breaks.front()) % 8192 + 8192 + 4096) % 8192 - 4096;
+            lowest = std::min(lowest, offset);
+            highest = std::max(highest, offset);
+        }
+        spread = highest - lowest;
+    }
+    long buffers = static_cast<long>(samples.size() / 8192);
+    std::printf("%zu breaks in the wave for %ld buffers, within %ld samples of one phase of 8192\n", breaks.size(),
+                buffers, spread);
     bool levels_only = values.size() == values.count(0) + values.count(0x80);
     constexpr double EXPECTED_HZ = 22050.0 / (2.0 * test_rom::SQUARE_HALF_PERIOD_SAMPLES);
-    bool ok = levels_only && exact_share >= 0.85 && high_share > 0.4 && high_share < 0.6 &&
+    bool ok = levels_only && spread <= 64 && static_cast<long>(breaks.size()) >= buffers - 2 && exact_share >= 0.85 && high_share > 0.4 && high_share < 0.6 &&
               frequency > EXPECTED_HZ * 0.9 && frequency < EXPECTED_HZ * 1.02;
     if (!ok) std::fprintf(stderr, "not the test ROM's square wave of %.2f Hz\n", EXPECTED_HZ);
     return ok ? 0 : 1;
