@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpressionValidator>
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -371,6 +372,48 @@ void set_up_plain_dialog(QDialog& dialog) {
     on_command(dialog, IDCANCEL, [&dialog] { dialog.done(IDCANCEL); });
 }
 
+bool centred_in(const DialogLayout& layout, const Control& control) {
+    return 2 * control.x + control.width == layout.width;
+}
+
+// The dialog-unit layout on a font whose letters differ in shape from the
+// one dialog units were made for: a text that does not fit its place grows
+// to fit, rightwards or, when it is centred in the dialog, on both sides, the
+// dialog widening as much as a centred text needs; what is centred stays
+// centred.
+using PlacedControls = std::vector<std::pair<QWidget*, const Control*>>;
+
+bool shows_text(const QWidget* widget) {
+    return qobject_cast<const QLabel*>(widget) || qobject_cast<const QCheckBox*>(widget) ||
+           qobject_cast<const QRadioButton*>(widget);
+}
+
+void fit_texts(QDialog& dialog, const DialogLayout& layout, const QFont& font, const PlacedControls& placed) {
+    QRect dialog_rect = dialog_units_rect(font, 0, 0, layout.width, layout.height);
+    int margin = dialog_units_rect(font, 0, 0, 5, 0).width();
+    int width = dialog_rect.width();
+    for (const auto& [widget, control] : placed) {
+        if (!shows_text(widget)) continue;
+        int needed = widget->sizeHint().width();
+        width = std::max(width, centred_in(layout, *control) ? needed + 2 * widget->x() : widget->x() + needed + margin);
+    }
+    int extra = width - dialog_rect.width();
+    for (const auto& [widget, control] : placed) {
+        QRect place = widget->geometry();
+        bool text = shows_text(widget);
+        if (centred_in(layout, *control)) {
+            if (text || qobject_cast<QGroupBox*>(widget)) {
+                place.setWidth(place.width() + extra);
+            } else {
+                place.translate(extra / 2, 0);
+            }
+        }
+        if (text && widget->sizeHint().width() > place.width()) place.setWidth(widget->sizeHint().width());
+        widget->setGeometry(place);
+    }
+    dialog.setFixedSize(width, dialog_rect.height());
+}
+
 const DialogLayout* layout_of(int id) {
     for (const DialogLayout* layout : {&SPEED_DIALOG, &KEYBOARD_DIALOG, &DEVICES_DIALOG, &ZOOM_DIALOG, &ABOUT_DIALOG}) {
         if (layout->id == id) return layout;
@@ -413,8 +456,9 @@ void run_dialog(int id, QWidget* owner) {
     dialog.setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                           Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
     QFont font = dialog.font();
-    for (const Control& control : layout->controls) create_control(dialog, control, font);
-    dialog.setFixedSize(dialog_units_rect(font, 0, 0, layout->width, layout->height).size());
+    PlacedControls placed;
+    for (const Control& control : layout->controls) placed.emplace_back(create_control(dialog, control, font), &control);
+    fit_texts(dialog, *layout, font, placed);
 
     switch (id) {
     case SPEED_DIALOG_ID: set_up_speed_dialog(dialog); break;

@@ -18,6 +18,7 @@
 #include <QTimer>
 #include <QValidator>
 #include <array>
+#include <cstdlib>
 
 #include "driver.h"
 #include "host.h"
@@ -48,6 +49,8 @@ private Q_SLOTS:
     void keyboard_dialog();
     void about_dialog();
     void dialogs_sit_at_30_20_of_the_client_area();
+    void texts_fit_their_places_data();
+    void texts_fit_their_places();
     void machine_runs_behind_modal_windows_data();
     void machine_runs_behind_modal_windows();
 };
@@ -147,7 +150,8 @@ void DialogsTest::speed_dialog_controls() {
                                             "Warning : Actual speed is limited by computer\u2019s|"
                                             "performance. It may be slower than shown."));
     QCOMPARE(seen.speed_geometry, seen.expected_speed_geometry);
-    QCOMPARE(seen.size, seen.expected_size);
+    QCOMPARE(seen.size.height(), seen.expected_size.height());
+    QVERIFY(seen.size.width() >= seen.expected_size.width());
     QCOMPARE(seen.first_focus, seen.display_field);
 }
 
@@ -491,6 +495,53 @@ void DialogsTest::dialogs_sit_at_30_20_of_the_client_area() {
     });
     run_with(*window, MENU_ABOUT, script);
     QCOMPARE(position, expected);
+}
+
+void DialogsTest::texts_fit_their_places_data() {
+    QTest::addColumn<int>("command");
+    QTest::addColumn<QSize>("units");  // the dialog's size in dialog units
+    QTest::newRow("speed") << MENU_SPEED << QSize(170, 75);
+    QTest::newRow("keyboard") << MENU_KEYBOARD << QSize(310, 100);
+    QTest::newRow("devices") << MENU_DEVICES << QSize(85, 85);
+    QTest::newRow("zoom") << MENU_ZOOM << QSize(100, 85);
+    QTest::newRow("about") << MENU_ABOUT << QSize(140, 85);
+}
+
+void DialogsTest::texts_fit_their_places() {
+    QFETCH(int, command);
+    QFETCH(QSize, units);
+    auto window = open_main_window();
+    QStringList clipped;
+    QSize size, least;
+    int centre_offset = 0;
+    ModalScript script;
+    script.add([&](QWidget* dialog) {
+        size = dialog->size();
+        least = dialog_units_rect(dialog->font(), 0, 0, units.width(), units.height()).size();
+        QList<QWidget*> texts;
+        for (auto* label : dialog->findChildren<QLabel*>()) texts << label;
+        for (auto* box : dialog->findChildren<QCheckBox*>()) texts << box;
+        for (auto* radio : dialog->findChildren<QRadioButton*>()) texts << radio;
+        for (QWidget* text : texts) {
+            QRect place = text->geometry();
+            if (place.width() < text->sizeHint().width() || !dialog->rect().contains(place)) {
+                clipped << text->property("text").toString();
+            }
+        }
+        // A centred text stays centred in the dialog.
+        for (auto* label : dialog->findChildren<QLabel*>()) {
+            if (label->alignment().testFlag(Qt::AlignHCenter)) {
+                centre_offset = std::max(centre_offset, std::abs(2 * label->x() + label->width() - dialog->width()));
+            }
+        }
+        dialog->close();
+        return true;
+    });
+    run_with(*window, command, script);
+    QVERIFY2(clipped.isEmpty(), qPrintable(clipped.join(", ")));
+    QCOMPARE(size.height(), least.height());
+    QVERIFY(size.width() >= least.width());
+    QVERIFY(centre_offset <= 1);
 }
 
 void DialogsTest::machine_runs_behind_modal_windows_data() {
