@@ -10,6 +10,7 @@
 #include <QMediaDevices>
 #include <QTimer>
 #include <QWidget>
+#include <algorithm>
 
 #include "driver.h"
 #include "host.h"
@@ -41,12 +42,17 @@ qint64 bytes_unplayed() {
 void check_returned_buffer() {
     if (audio_output.sink == nullptr) return;
     bool running_dry = bytes_queued() < audio_output.sink->bufferSize() / 4;
-    if (bytes_unplayed() > AUDIO_RETURN_LEAD_BYTES && !running_dry) return;
-    int returned = audio_output.playing_buffer;
-    audio_buffer_returned(returned);
-    hand_over(audio_output.waiting_buffer);
-    audio_output.playing_buffer = audio_output.waiting_buffer;
-    audio_output.waiting_buffer = returned;
+    if (bytes_unplayed() <= AUDIO_RETURN_LEAD_BYTES || running_dry) {
+        int returned = audio_output.playing_buffer;
+        audio_buffer_returned(returned);
+        hand_over(audio_output.waiting_buffer);
+        audio_output.playing_buffer = audio_output.waiting_buffer;
+        audio_output.waiting_buffer = returned;
+    }
+    // Look again when the next return is due, and at least every 50 ms.
+    qint64 due_ms = (bytes_unplayed() - AUDIO_RETURN_LEAD_BYTES) * 1000 / AUDIO_SAMPLE_RATE;
+    audio_output.return_timer->start(
+        static_cast<int>(std::clamp<qint64>(due_ms, AUDIO_RETURN_CHECK_MIN_MS, AUDIO_RETURN_CHECK_MAX_MS)));
 }
 
 // The device is open: buffer 1, silent, starts playing; buffer 2, silent
@@ -56,7 +62,7 @@ void audio_device_opened() {
     audio_output.playing_buffer = 0;
     audio_output.waiting_buffer = 1;
     hand_over(0);
-    audio_output.return_timer->start(AUDIO_RETURN_CHECK_MS);
+    audio_output.return_timer->start(AUDIO_RETURN_CHECK_MIN_MS);
 }
 
 void report_open_failure() {
@@ -94,6 +100,7 @@ void open_audio() {
 
     audio_output.return_timer = new QTimer(owner);
     audio_output.return_timer->setTimerType(Qt::PreciseTimer);
+    audio_output.return_timer->setSingleShot(true);
     QObject::connect(audio_output.return_timer, &QTimer::timeout, check_returned_buffer);
     // Like the device's open notification, the first buffer goes out from
     // the event loop once start-up is over.

@@ -60,10 +60,12 @@ void post_run_frame_event();
 // audio.cpp
 // The sound server is asked for 100 ms of latency; a buffer counts as played
 // (returned) when less than 150 ms of it is left to play, so that the next
-// one follows without a gap. The check runs every 10 ms.
+// one follows without a gap. The check runs when a return is due, and every
+// 5 to 50 ms.
 constexpr int AUDIO_SINK_BUFFER_BYTES = 2205;
 constexpr int AUDIO_RETURN_LEAD_BYTES = 3307;
-constexpr int AUDIO_RETURN_CHECK_MS = 20;
+constexpr int AUDIO_RETURN_CHECK_MIN_MS = 5;
+constexpr int AUDIO_RETURN_CHECK_MAX_MS = 50;
 
 struct AudioOutput {
     QAudioSink* sink = nullptr;      // null: no sound device
