@@ -280,7 +280,9 @@ void DialogsTest::devices_dialog_sets_flags_and_tape_menu() {
     open_script.add([&](QWidget* modal) {
         auto* dialog = qobject_cast<QFileDialog*>(modal);
         if (dialog == nullptr) return false;
-        dialog->selectFile(path);
+        auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        if (name->text() != path) name->setText(path);
+        if (dialog->selectedFiles().value(0) != path) return false;
         QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
         return true;
     });

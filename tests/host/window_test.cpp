@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileSystemModel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QSignalSpy>
@@ -84,12 +85,17 @@ QAction* find_action(MainWindow& window, int id) {
     return window.findChild<QAction*>(QString::number(id));
 }
 
-// Picks `path` in the open-file dialog showing now and presses Open.
+// Types `path` into the open-file dialog showing now and presses Open, once
+// the dialog has taken the name (its directory loads in the background).
 bool choose_file(QWidget* modal, const QString& path, bool read_only) {
     auto* dialog = qobject_cast<QFileDialog*>(modal);
     if (dialog == nullptr) return false;
     if (auto* box = dialog->findChild<QCheckBox*>(QStringLiteral("read_only"))) box->setChecked(read_only);
-    dialog->selectFile(path);
+    auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    if (name == nullptr) return false;
+    if (name->text() != path) name->setText(path);
+    QString chosen = dialog->selectedFiles().value(0);
+    if (chosen != path && chosen != path + '.' + dialog->defaultSuffix()) return false;
     QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
     return true;
 }
