@@ -355,7 +355,10 @@ void set_up_zoom_dialog(QDialog& dialog) {
             auto* radio = control_of<QRadioButton>(dialog, id);
             row->addButton(radio, id);
             int* selection = first == 641 ? horizontal.get() : vertical.get();
-            QObject::connect(radio, &QAbstractButton::clicked, &dialog, [selection, id] { *selection = id; });
+            // Clicked, or checked from the keyboard.
+            QObject::connect(radio, &QAbstractButton::toggled, &dialog, [selection, id](bool checked) {
+                if (checked) *selection = id;
+            });
         }
     }
     control_of<QRadioButton>(dialog, *horizontal)->setChecked(true);
@@ -376,11 +379,6 @@ bool centred_in(const DialogLayout& layout, const Control& control) {
     return 2 * control.x + control.width == layout.width;
 }
 
-// The dialog-unit layout on a font whose letters differ in shape from the
-// one dialog units were made for: a text that does not fit its place grows
-// to fit, rightwards or, when it is centred in the dialog, on both sides, the
-// dialog widening as much as a centred text needs; what is centred stays
-// centred.
 using PlacedControls = std::vector<std::pair<QWidget*, const Control*>>;
 
 bool shows_text(const QWidget* widget) {
@@ -388,6 +386,11 @@ bool shows_text(const QWidget* widget) {
            qobject_cast<const QRadioButton*>(widget);
 }
 
+// The dialog-unit layout on a font whose letters differ in shape from the
+// one dialog units were made for: a text that does not fit its place grows
+// to fit, rightwards or, when it is centred in the dialog, on both sides, the
+// dialog widening as much as a centred text needs; what is centred stays
+// centred.
 void fit_texts(QDialog& dialog, const DialogLayout& layout, const QFont& font, const PlacedControls& placed) {
     QRect dialog_rect = dialog_units_rect(font, 0, 0, layout.width, layout.height);
     int margin = dialog_units_rect(font, 0, 0, 5, 0).width();
