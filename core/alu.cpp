@@ -1,0 +1,252 @@
+// 6809 arithmetic, logic and condition codes: values in, values out; only CC
+// changes. Each operation masks off the flags it defines, then ORs in each one.
+#include "cpu.h"
+
+namespace {
+
+inline uint8_t flag_if(bool condition, uint8_t flag) { return condition ? flag : 0; }
+
+inline uint8_t negative8(uint8_t r) { return flag_if(r & 0x80, CC_N); }
+inline uint8_t negative16(uint16_t r) { return flag_if(r & 0x8000, CC_N); }
+inline uint8_t zero8(uint8_t r) { return flag_if(r == 0, CC_Z); }
+inline uint8_t zero16(uint16_t r) { return flag_if(r == 0, CC_Z); }
+
+// Signed overflow: both operands of an addition share a sign that the result
+// lacks; the operands of a subtraction differ in sign and the result's sign
+// differs from the minuend's.
+inline uint8_t overflow_add8(uint8_t a, uint8_t m, uint8_t r) {
+    return flag_if((a ^ r) & (m ^ r) & 0x80, CC_V);
+}
+inline uint8_t overflow_sub8(uint8_t a, uint8_t m, uint8_t r) {
+    return flag_if((a ^ m) & (a ^ r) & 0x80, CC_V);
+}
+inline uint8_t overflow_add16(uint16_t a, uint16_t m, uint16_t r) {
+    return flag_if((a ^ r) & (m ^ r) & 0x8000, CC_V);
+}
+inline uint8_t overflow_sub16(uint16_t a, uint16_t m, uint16_t r) {
+    return flag_if((a ^ m) & (a ^ r) & 0x8000, CC_V);
+}
+
+inline uint8_t carry_in() { return cpu.CC & CC_C; }
+
+}  // namespace
+
+uint8_t alu_neg(uint8_t m) {
+    const uint8_t r = static_cast<uint8_t>(0 - m);
+    cpu.CC &= 0xF0;
+    cpu.CC |= negative8(r);
+    cpu.CC |= zero8(r);
+    cpu.CC |= flag_if(r == 0x80, CC_V);
+    cpu.CC |= flag_if(r != 0, CC_C);
+    return r;
+}
+
+uint8_t alu_com(uint8_t m) {
+    const uint8_t r = static_cast<uint8_t>(~m);
+    cpu.CC &= 0xF0;
+    cpu.CC |= negative8(r);
+    cpu.CC |= zero8(r);
+    cpu.CC |= CC_C;
+    return r;
+}
+
+uint8_t alu_clr() {
+    cpu.CC &= 0xF0;
+    cpu.CC |= CC_Z;
+    return 0;
+}
+
+uint8_t alu_inc(uint8_t m) {
+    const uint8_t r = static_cast<uint8_t>(m + 1);
+    cpu.CC &= 0xF1;
+    cpu.CC |= negative8(r);
+    cpu.CC |= zero8(r);
+    cpu.CC |= flag_if(r == 0x80, CC_V);
+    return r;
+}
+
+uint8_t alu_dec(uint8_t m) {
+    const uint8_t r = static_cast<uint8_t>(m - 1);
+    cpu.CC &= 0xF1;
+    cpu.CC |= negative8(r);
+    cpu.CC |= zero8(r);
+    cpu.CC |= flag_if(r == 0x7F, CC_V);
+    return r;
+}
+
+// D = A x B unsigned. N is cleared (a real 6809 leaves it) and V kept; C is
+// bit 7 of the product's low byte, for rounding.
+void alu_mul() {
+    cpu.D = static_cast<uint16_t>(reg_a() * reg_b());
+    cpu.CC &= 0xF2;
+    cpu.CC |= zero16(cpu.D);
+    cpu.CC |= flag_if(cpu.D & 0x0080, CC_C);
+}
+
+uint8_t alu_add8(uint8_t a, uint8_t m) {
+    const unsigned sum = a + m;
+    const uint8_t r = static_cast<uint8_t>(sum);
+    cpu.CC &= 0xD0;
+    cpu.CC |= flag_if((a & 0x0F) + (m & 0x0F) > 0x0F, CC_H);
+    cpu.CC |= negative8(r);
+    cpu.CC |= zero8(r);
+    cpu.CC |= overflow_add8(a, m, r);
+    cpu.CC |= flag_if(sum > 0xFF, CC_C);
+    return r;
+}
+
+uint8_t alu_adc8(uint8_t a, uint8_t m) {
+    const unsigned cy = carry_in();
+    const unsigned sum = a + m + cy;
+    const uint8_t r = static_cast<uint8_t>(sum);
+    cpu.CC &= 0xD0;
+    cpu.CC |= flag_if((a & 0x0F) + (m & 0x0F) + cy > 0x0F, CC_H);
+    cpu.CC |= negative8(r);
+    cpu.CC |= zero8(r);
+    cpu.CC |= overflow_add8(a, m, r);
+    cpu.CC |= flag_if(sum > 0xFF, CC_C);
+    return r;
+}
+
+void alu_add16(uint16_t m) {
+    const uint16_t a = cpu.D;
+    const uint32_t sum = static_cast<uint32_t>(a) + m;
+    const uint16_t r = static_cast<uint16_t>(sum);
+    cpu.D = r;
+    cpu.CC &= 0xF0;
+    cpu.CC |= negative16(r);
+    cpu.CC |= zero16(r);
+    cpu.CC |= overflow_add16(a, m, r);
+    cpu.CC |= flag_if(sum > 0xFFFF, CC_C);
+}
+
+// Subtractions and compares keep H (a real 6809 leaves it undefined).
+uint8_t alu_sub8(uint8_t a, uint8_t m) {
+    const uint8_t r = static_cast<uint8_t>(a - m);
+    cpu.CC &= 0xF0;
+    cpu.CC |= negative8(r);
+    cpu.CC |= zero8(r);
+    cpu.CC |= overflow_sub8(a, m, r);
+    cpu.CC |= flag_if(a < m, CC_C);
+    return r;
+}
+
+uint8_t alu_sbc8(uint8_t a, uint8_t m) {
+    const unsigned cy = carry_in();
+    const uint8_t r = static_cast<uint8_t>(a - m - cy);
+    cpu.CC &= 0xF0;
+    cpu.CC |= negative8(r);
+    cpu.CC |= zero8(r);
+    cpu.CC |= overflow_sub8(a, m, r);
+    cpu.CC |= flag_if(a < m + cy, CC_C);
+    return r;
+}
+
+void alu_sub16(uint16_t m) {
+    const uint16_t a = cpu.D;
+    const uint16_t r = static_cast<uint16_t>(a - m);
+    cpu.D = r;
+    cpu.CC &= 0xF0;
+    cpu.CC |= negative16(r);
+    cpu.CC |= zero16(r);
+    cpu.CC |= overflow_sub16(a, m, r);
+    cpu.CC |= flag_if(a < m, CC_C);
+}
+
+// Decimal adjust after a BCD addition. V is N XOR C of the new flags.
+uint8_t alu_daa(uint8_t a) {
+    const unsigned cy = carry_in();
+    unsigned t = a;
+    if ((cpu.CC & CC_H) || (a & 0x0F) > 0x09) {
+        t += 0x06;
+    }
+    // Tested after the low correction, which may carry into the high digit.
+    if (cy || (t & 0x1F0) > 0x90) {
+        t += 0x60;
+    }
+    const uint8_t r = static_cast<uint8_t>(t);
+    const bool carry = cy || t > 0xFF;
+    cpu.CC &= 0xF0;
+    cpu.CC |= negative8(r);
+    cpu.CC |= zero8(r);
+    cpu.CC |= flag_if(((r & 0x80) != 0) != carry, CC_V);
+    cpu.CC |= flag_if(carry, CC_C);
+    return r;
+}
+
+uint8_t alu_lsr(uint8_t m) {
+    const uint8_t r = static_cast<uint8_t>(m >> 1);
+    cpu.CC &= 0xF2;
+    cpu.CC |= zero8(r);
+    cpu.CC |= flag_if(m & 0x01, CC_C);
+    return r;
+}
+
+uint8_t alu_ror(uint8_t m) {
+    const uint8_t r = static_cast<uint8_t>((m >> 1) | (carry_in() << 7));
+    cpu.CC &= 0xF2;
+    cpu.CC |= negative8(r);
+    cpu.CC |= zero8(r);
+    cpu.CC |= flag_if(m & 0x01, CC_C);
+    return r;
+}
+
+uint8_t alu_rol(uint8_t m) {
+    const uint8_t r = static_cast<uint8_t>((m << 1) | carry_in());
+    cpu.CC &= 0xF0;
+    cpu.CC |= negative8(r);
+    cpu.CC |= zero8(r);
+    cpu.CC |= flag_if(((m >> 7) ^ (m >> 6)) & 0x01, CC_V);
+    cpu.CC |= flag_if(m & 0x80, CC_C);
+    return r;
+}
+
+uint8_t alu_asr(uint8_t m) {
+    const uint8_t r = static_cast<uint8_t>((m >> 1) | (m & 0x80));
+    cpu.CC &= 0xF2;
+    cpu.CC |= negative8(r);
+    cpu.CC |= zero8(r);
+    cpu.CC |= flag_if(m & 0x01, CC_C);
+    return r;
+}
+
+uint8_t alu_asl(uint8_t m) {
+    const uint8_t r = static_cast<uint8_t>(m << 1);
+    cpu.CC &= 0xF0;
+    cpu.CC |= negative8(r);
+    cpu.CC |= zero8(r);
+    cpu.CC |= flag_if(((m >> 7) ^ (m >> 6)) & 0x01, CC_V);
+    cpu.CC |= flag_if(m & 0x80, CC_C);
+    return r;
+}
+
+// Loads, stores, logical operations, TST and SEX: V cleared, C kept.
+void flags_nz8(uint8_t v) {
+    cpu.CC &= 0xF1;
+    cpu.CC |= negative8(v);
+    cpu.CC |= zero8(v);
+}
+
+void flags_nz16(uint16_t v) {
+    cpu.CC &= 0xF1;
+    cpu.CC |= negative16(v);
+    cpu.CC |= zero16(v);
+}
+
+void alu_cmp8(uint8_t a, uint8_t m) {
+    const uint8_t r = static_cast<uint8_t>(a - m);
+    cpu.CC &= 0xF0;
+    cpu.CC |= negative8(r);
+    cpu.CC |= zero8(r);
+    cpu.CC |= overflow_sub8(a, m, r);
+    cpu.CC |= flag_if(a < m, CC_C);
+}
+
+void alu_cmp16(uint16_t a, uint16_t m) {
+    const uint16_t r = static_cast<uint16_t>(a - m);
+    cpu.CC &= 0xF0;
+    cpu.CC |= negative16(r);
+    cpu.CC |= zero16(r);
+    cpu.CC |= overflow_sub16(a, m, r);
+    cpu.CC |= flag_if(a < m, CC_C);
+}

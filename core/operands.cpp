@@ -1,0 +1,121 @@
+// 6809 operand fetch: the direct, extended and indexed effective addresses.
+// Each reads its operand bytes at PC through the bus and leaves PC past them.
+#include "cpu.h"
+
+namespace {
+
+// The index register that bits 6 and 5 of an indexed postbyte select.
+constexpr uint16_t CpuRegisters::*INDEX_REGISTERS[4] = {
+    &CpuRegisters::X, &CpuRegisters::Y, &CpuRegisters::U, &CpuRegisters::S};
+
+uint16_t add_signed8(uint16_t base, uint8_t offset) {
+    return static_cast<uint16_t>(base + static_cast<int8_t>(offset));
+}
+
+}  // namespace
+
+uint16_t fetch_direct_ea() {
+    const uint8_t offset = bus_read8(cpu.PC);
+    cpu.PC = static_cast<uint16_t>(cpu.PC + 1);
+    cpu.dp_word = static_cast<uint16_t>((cpu.dp_word & 0xFF00) | offset);
+    return cpu.dp_word;
+}
+
+// Two byte reads, high byte first: also the fetch of every 16-bit immediate.
+uint16_t fetch_extended_ea() {
+    const uint8_t high = bus_read8(cpu.PC);
+    cpu.PC = static_cast<uint16_t>(cpu.PC + 1);
+    const uint8_t low = bus_read8(cpu.PC);
+    cpu.PC = static_cast<uint16_t>(cpu.PC + 1);
+    cpu.ea = static_cast<uint16_t>((high << 8) | low);
+    return cpu.ea;
+}
+
+uint16_t fetch_indexed_ea() {
+    const uint8_t postbyte = bus_read8(cpu.PC);
+    cpu.PC = static_cast<uint16_t>(cpu.PC + 1);
+    uint16_t& r = cpu.*INDEX_REGISTERS[(postbyte >> 5) & 3];
+    const uint16_t old_r = r;
+    switch (postbyte & 0x9F) {
+    case 0x80:  // ,R+
+        r = static_cast<uint16_t>(old_r + 1);
+        return old_r;
+    case 0x81:  // ,R++
+        r = static_cast<uint16_t>(old_r + 2);
+        return old_r;
+    case 0x82:  // ,-R
+        r = static_cast<uint16_t>(old_r - 1);
+        return r;
+    case 0x83:  // ,--R
+        r = static_cast<uint16_t>(old_r - 2);
+        return r;
+    case 0x84:  // ,R
+        return r;
+    case 0x85:  // B,R
+        return add_signed8(r, reg_b());
+    case 0x86:  // A,R
+        return add_signed8(r, reg_a());
+    case 0x88: {  // n,R with an 8-bit n
+        const uint8_t offset = bus_read8(cpu.PC);
+        cpu.PC = static_cast<uint16_t>(cpu.PC + 1);
+        return add_signed8(r, offset);
+    }
+    case 0x89:  // n,R with a 16-bit n
+        return static_cast<uint16_t>(r + fetch_extended_ea());
+    case 0x8B:  // D,R
+        return static_cast<uint16_t>(r + cpu.D);
+    case 0x8C: {  // n,PCR with an 8-bit n: relative to PC past the offset
+        const uint8_t offset = bus_read8(cpu.PC);
+        cpu.PC = static_cast<uint16_t>(cpu.PC + 1);
+        return add_signed8(cpu.PC, offset);
+    }
+    case 0x8D: {  // n,PCR with a 16-bit n
+        const uint16_t offset = fetch_extended_ea();
+        return static_cast<uint16_t>(cpu.PC + offset);
+    }
+    case 0x91:  // [,R++]: the pointer at the old R, read after R has moved
+        r = static_cast<uint16_t>(old_r + 2);
+        return bus_read16(old_r);
+    case 0x93:  // [,--R]
+        r = static_cast<uint16_t>(old_r - 2);
+        return bus_read16(r);
+    case 0x94:  // [,R]
+        return bus_read16(r);
+    case 0x95:  // [B,R]
+        return bus_read16(add_signed8(r, reg_b()));
+    case 0x96:  // [A,R]
+        return bus_read16(add_signed8(r, reg_a()));
+    case 0x98: {  // [n,R] with an 8-bit n
+        const uint8_t offset = bus_read8(cpu.PC);
+        cpu.PC = static_cast<uint16_t>(cpu.PC + 1);
+        return bus_read16(add_signed8(r, offset));
+    }
+    case 0x99:  // [n,R] with a 16-bit n
+        return bus_read16(static_cast<uint16_t>(r + fetch_extended_ea()));
+    case 0x9B:  // [D,R]
+        return bus_read16(static_cast<uint16_t>(r + cpu.D));
+    case 0x9C: {  // [n,PCR] with an 8-bit n
+        const uint8_t offset = bus_read8(cpu.PC);
+        cpu.PC = static_cast<uint16_t>(cpu.PC + 1);
+        return bus_read16(add_signed8(cpu.PC, offset));
+    }
+    case 0x9D: {  // [n,PCR] with a 16-bit n
+        const uint16_t offset = fetch_extended_ea();
+        return bus_read16(static_cast<uint16_t>(cpu.PC + offset));
+    }
+    case 0x9F:  // [n], extended indirect; the register bits are ignored
+        return bus_read16(fetch_extended_ea());
+    default:
+        // The 5-bit offset forms (bit 7 clear) and the nine undefined forms
+        // 0x87, 0x8A, 0x8E, 0x8F, 0x90, 0x92, 0x97, 0x9A and 0x9E: R plus the
+        // postbyte without its register bits, read as a signed byte with bits
+        // 7-5 set when bit 4 is. No further byte, never indirect.
+        {
+            uint8_t offset = static_cast<uint8_t>(postbyte & 0x9F);
+            if (offset & 0x10) {
+                offset = static_cast<uint8_t>(offset | 0xE0);
+            }
+            return add_signed8(r, offset);
+        }
+    }
+}
