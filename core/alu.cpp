@@ -4,27 +4,50 @@
 
 namespace {
 
-inline uint8_t flag_if(bool condition, uint8_t flag) { return condition ? flag : 0; }
+// Each flag is computed without a host branch: a condition becomes 0 or 1
+// and is shifted into its bit.
+inline uint8_t flag_if(bool condition, uint8_t bit_position) {
+    return static_cast<uint8_t>(static_cast<uint8_t>(condition) << bit_position);
+}
 
-inline uint8_t negative8(uint8_t r) { return flag_if(r & 0x80, CC_N); }
-inline uint8_t negative16(uint16_t r) { return flag_if(r & 0x8000, CC_N); }
-inline uint8_t zero8(uint8_t r) { return flag_if(r == 0, CC_Z); }
-inline uint8_t zero16(uint16_t r) { return flag_if(r == 0, CC_Z); }
+constexpr uint8_t BIT_H = 5;
+constexpr uint8_t BIT_Z = 2;
+constexpr uint8_t BIT_V = 1;
+constexpr uint8_t BIT_C = 0;
+
+// N is bit 7 (bit 15) of the result, moved to bit 3.
+inline uint8_t negative8(uint8_t r) { return static_cast<uint8_t>((r >> 4) & CC_N); }
+inline uint8_t negative16(uint16_t r) { return static_cast<uint8_t>((r >> 12) & CC_N); }
+inline uint8_t zero8(uint8_t r) { return flag_if(r == 0, BIT_Z); }
+inline uint8_t zero16(uint16_t r) { return flag_if(r == 0, BIT_Z); }
 
 // Signed overflow: both operands of an addition share a sign that the result
 // lacks; the operands of a subtraction differ in sign and the result's sign
-// differs from the minuend's.
+// differs from the minuend's. The sign bit is moved to bit 1.
 inline uint8_t overflow_add8(uint8_t a, uint8_t m, uint8_t r) {
-    return flag_if((a ^ r) & (m ^ r) & 0x80, CC_V);
+    return static_cast<uint8_t>((((a ^ r) & (m ^ r)) >> 6) & CC_V);
 }
 inline uint8_t overflow_sub8(uint8_t a, uint8_t m, uint8_t r) {
-    return flag_if((a ^ m) & (a ^ r) & 0x80, CC_V);
+    return static_cast<uint8_t>((((a ^ m) & (a ^ r)) >> 6) & CC_V);
 }
 inline uint8_t overflow_add16(uint16_t a, uint16_t m, uint16_t r) {
-    return flag_if((a ^ r) & (m ^ r) & 0x8000, CC_V);
+    return static_cast<uint8_t>((((a ^ r) & (m ^ r)) >> 14) & CC_V);
 }
 inline uint8_t overflow_sub16(uint16_t a, uint16_t m, uint16_t r) {
-    return flag_if((a ^ m) & (a ^ r) & 0x8000, CC_V);
+    return static_cast<uint8_t>((((a ^ m) & (a ^ r)) >> 14) & CC_V);
+}
+
+// C from the carry out of bit 7 (bit 15) of an unbounded sum.
+inline uint8_t carry_out8(unsigned sum) { return static_cast<uint8_t>((sum >> 8) & CC_C); }
+inline uint8_t carry_out16(uint32_t sum) { return static_cast<uint8_t>((sum >> 16) & CC_C); }
+
+// C from the bit that a shift pushes out.
+inline uint8_t low_bit_out(uint8_t m) { return static_cast<uint8_t>(m & CC_C); }
+inline uint8_t high_bit_out(uint8_t m) { return static_cast<uint8_t>(m >> 7); }
+
+// V of a left shift: bits 7 and 6 of the operand differ.
+inline uint8_t shift_overflow(uint8_t m) {
+    return static_cast<uint8_t>(((m ^ (m << 1)) >> 6) & CC_V);
 }
 
 inline uint8_t carry_in() { return cpu.CC & CC_C; }
@@ -36,8 +59,8 @@ uint8_t alu_neg(uint8_t m) {
     cpu.CC &= 0xF0;
     cpu.CC |= negative8(r);
     cpu.CC |= zero8(r);
-    cpu.CC |= flag_if(r == 0x80, CC_V);
-    cpu.CC |= flag_if(r != 0, CC_C);
+    cpu.CC |= flag_if(r == 0x80, BIT_V);
+    cpu.CC |= flag_if(r != 0, BIT_C);
     return r;
 }
 
@@ -61,7 +84,7 @@ uint8_t alu_inc(uint8_t m) {
     cpu.CC &= 0xF1;
     cpu.CC |= negative8(r);
     cpu.CC |= zero8(r);
-    cpu.CC |= flag_if(r == 0x80, CC_V);
+    cpu.CC |= flag_if(r == 0x80, BIT_V);
     return r;
 }
 
@@ -70,7 +93,7 @@ uint8_t alu_dec(uint8_t m) {
     cpu.CC &= 0xF1;
     cpu.CC |= negative8(r);
     cpu.CC |= zero8(r);
-    cpu.CC |= flag_if(r == 0x7F, CC_V);
+    cpu.CC |= flag_if(r == 0x7F, BIT_V);
     return r;
 }
 
@@ -80,18 +103,18 @@ void alu_mul() {
     cpu.D = static_cast<uint16_t>(reg_a() * reg_b());
     cpu.CC &= 0xF2;
     cpu.CC |= zero16(cpu.D);
-    cpu.CC |= flag_if(cpu.D & 0x0080, CC_C);
+    cpu.CC |= high_bit_out(reg_b());
 }
 
 uint8_t alu_add8(uint8_t a, uint8_t m) {
     const unsigned sum = a + m;
     const uint8_t r = static_cast<uint8_t>(sum);
     cpu.CC &= 0xD0;
-    cpu.CC |= flag_if((a & 0x0F) + (m & 0x0F) > 0x0F, CC_H);
+    cpu.CC |= flag_if((a & 0x0F) + (m & 0x0F) > 0x0F, BIT_H);
     cpu.CC |= negative8(r);
     cpu.CC |= zero8(r);
     cpu.CC |= overflow_add8(a, m, r);
-    cpu.CC |= flag_if(sum > 0xFF, CC_C);
+    cpu.CC |= carry_out8(sum);
     return r;
 }
 
@@ -100,11 +123,11 @@ uint8_t alu_adc8(uint8_t a, uint8_t m) {
     const unsigned sum = a + m + cy;
     const uint8_t r = static_cast<uint8_t>(sum);
     cpu.CC &= 0xD0;
-    cpu.CC |= flag_if((a & 0x0F) + (m & 0x0F) + cy > 0x0F, CC_H);
+    cpu.CC |= flag_if((a & 0x0F) + (m & 0x0F) + cy > 0x0F, BIT_H);
     cpu.CC |= negative8(r);
     cpu.CC |= zero8(r);
     cpu.CC |= overflow_add8(a, m, r);
-    cpu.CC |= flag_if(sum > 0xFF, CC_C);
+    cpu.CC |= carry_out8(sum);
     return r;
 }
 
@@ -117,7 +140,7 @@ void alu_add16(uint16_t m) {
     cpu.CC |= negative16(r);
     cpu.CC |= zero16(r);
     cpu.CC |= overflow_add16(a, m, r);
-    cpu.CC |= flag_if(sum > 0xFFFF, CC_C);
+    cpu.CC |= carry_out16(sum);
 }
 
 // Subtractions and compares keep H (a real 6809 leaves it undefined).
@@ -127,7 +150,7 @@ uint8_t alu_sub8(uint8_t a, uint8_t m) {
     cpu.CC |= negative8(r);
     cpu.CC |= zero8(r);
     cpu.CC |= overflow_sub8(a, m, r);
-    cpu.CC |= flag_if(a < m, CC_C);
+    cpu.CC |= flag_if(a < m, BIT_C);
     return r;
 }
 
@@ -138,7 +161,7 @@ uint8_t alu_sbc8(uint8_t a, uint8_t m) {
     cpu.CC |= negative8(r);
     cpu.CC |= zero8(r);
     cpu.CC |= overflow_sub8(a, m, r);
-    cpu.CC |= flag_if(a < m + cy, CC_C);
+    cpu.CC |= flag_if(a < m + cy, BIT_C);
     return r;
 }
 
@@ -150,7 +173,7 @@ void alu_sub16(uint16_t m) {
     cpu.CC |= negative16(r);
     cpu.CC |= zero16(r);
     cpu.CC |= overflow_sub16(a, m, r);
-    cpu.CC |= flag_if(a < m, CC_C);
+    cpu.CC |= flag_if(a < m, BIT_C);
 }
 
 // Decimal adjust after a BCD addition. V is N XOR C of the new flags.
@@ -169,8 +192,8 @@ uint8_t alu_daa(uint8_t a) {
     cpu.CC &= 0xF0;
     cpu.CC |= negative8(r);
     cpu.CC |= zero8(r);
-    cpu.CC |= flag_if(((r & 0x80) != 0) != carry, CC_V);
-    cpu.CC |= flag_if(carry, CC_C);
+    cpu.CC |= flag_if(((r & 0x80) != 0) != carry, BIT_V);
+    cpu.CC |= flag_if(carry, BIT_C);
     return r;
 }
 
@@ -178,7 +201,7 @@ uint8_t alu_lsr(uint8_t m) {
     const uint8_t r = static_cast<uint8_t>(m >> 1);
     cpu.CC &= 0xF2;
     cpu.CC |= zero8(r);
-    cpu.CC |= flag_if(m & 0x01, CC_C);
+    cpu.CC |= low_bit_out(m);
     return r;
 }
 
@@ -187,7 +210,7 @@ uint8_t alu_ror(uint8_t m) {
     cpu.CC &= 0xF2;
     cpu.CC |= negative8(r);
     cpu.CC |= zero8(r);
-    cpu.CC |= flag_if(m & 0x01, CC_C);
+    cpu.CC |= low_bit_out(m);
     return r;
 }
 
@@ -196,8 +219,8 @@ uint8_t alu_rol(uint8_t m) {
     cpu.CC &= 0xF0;
     cpu.CC |= negative8(r);
     cpu.CC |= zero8(r);
-    cpu.CC |= flag_if(((m >> 7) ^ (m >> 6)) & 0x01, CC_V);
-    cpu.CC |= flag_if(m & 0x80, CC_C);
+    cpu.CC |= shift_overflow(m);
+    cpu.CC |= high_bit_out(m);
     return r;
 }
 
@@ -206,7 +229,7 @@ uint8_t alu_asr(uint8_t m) {
     cpu.CC &= 0xF2;
     cpu.CC |= negative8(r);
     cpu.CC |= zero8(r);
-    cpu.CC |= flag_if(m & 0x01, CC_C);
+    cpu.CC |= low_bit_out(m);
     return r;
 }
 
@@ -215,8 +238,8 @@ uint8_t alu_asl(uint8_t m) {
     cpu.CC &= 0xF0;
     cpu.CC |= negative8(r);
     cpu.CC |= zero8(r);
-    cpu.CC |= flag_if(((m >> 7) ^ (m >> 6)) & 0x01, CC_V);
-    cpu.CC |= flag_if(m & 0x80, CC_C);
+    cpu.CC |= shift_overflow(m);
+    cpu.CC |= high_bit_out(m);
     return r;
 }
 
@@ -239,7 +262,7 @@ void alu_cmp8(uint8_t a, uint8_t m) {
     cpu.CC |= negative8(r);
     cpu.CC |= zero8(r);
     cpu.CC |= overflow_sub8(a, m, r);
-    cpu.CC |= flag_if(a < m, CC_C);
+    cpu.CC |= flag_if(a < m, BIT_C);
 }
 
 void alu_cmp16(uint16_t a, uint16_t m) {
@@ -248,5 +271,5 @@ void alu_cmp16(uint16_t a, uint16_t m) {
     cpu.CC |= negative16(r);
     cpu.CC |= zero16(r);
     cpu.CC |= overflow_sub16(a, m, r);
-    cpu.CC |= flag_if(a < m, CC_C);
+    cpu.CC |= flag_if(a < m, BIT_C);
 }

@@ -23,15 +23,20 @@ uint8_t* selected_bank() {
 
 }  // namespace
 
+// Ordered for the common cases: code and data in ROM, the bank window and
+// RAM need two or three comparisons.
 uint8_t bus_read8(uint16_t address) {
-    if (address < 0x2000) return selected_video_plane()[address];
-    if (address < 0xA000) return machine_memory.main[address];
-    if (address < 0xB000) return io_read(address);
-    if (address < 0xF000) {
-        if (machine_memory.window_source == WindowSource::MAIN) return machine_memory.main[address];
+    if (address >= 0xB000) {
+        if (address >= 0xF000 || machine_memory.window_source == WindowSource::MAIN) {
+            return machine_memory.main[address];
+        }
         return selected_bank()[address - 0xB000];
     }
-    return machine_memory.main[address];
+    if (address >= 0x2000) {
+        if (address < 0xA000) return machine_memory.main[address];
+        return io_read(address);
+    }
+    return selected_video_plane()[address];
 }
 
 uint16_t bus_read16(uint16_t address) {
@@ -41,11 +46,11 @@ uint16_t bus_read16(uint16_t address) {
 }
 
 void bus_write8(uint16_t address, uint8_t value) {
-    if (address < 0x2000) {
+    if (address >= 0x2000 && address < 0xA000) {
+        machine_memory.main[address] = value;
+    } else if (address < 0x2000) {
         selected_video_plane()[address] = value;
         render_cell(address);
-    } else if (address < 0xA000) {
-        machine_memory.main[address] = value;
     } else if (address < 0xB000) {
         io_write(address, value);
     } else if (address < 0xF000) {

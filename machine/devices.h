@@ -3,5 +3,7 @@
 
 #include <cstdint>
 
-uint8_t io_read(uint16_t address);
-void io_write(uint16_t address, uint8_t value);
+// Kept out of line, so that the bus operations stay small enough to be
+// inlined into the processor's instruction step.
+[[gnu::noinline]] uint8_t io_read(uint16_t address);
+[[gnu::noinline]] void io_write(uint16_t address, uint8_t value);
