@@ -162,7 +162,7 @@ do_load
                 BEQ bad_block
                 SUBD #1
                 ADDD block_address
-                LBLO bad_range       ; runs past $FFFF
+                LBLO bad_range      ; runs past $FFFF
                 STD temp            ; the last address
                 LDD block_address
                 CMPD #ROM_RAM_END-1

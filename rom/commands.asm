@@ -215,24 +215,35 @@ bad_arguments
                 LDX #message_arguments
                 ; falls into report_error
 
-* Prints the message at X in the error colour and goes back to the command
-* line, dropping whatever the command had on the stack.
+* Prints the message at X in pink (report_error) or "OK" in light green
+* (report_ok), on the text's background unless that is the same colour, and
+* goes back to the command line, dropping what the command had on the stack.
 report_error
-                JSR fresh_line
-                LDA #COLOUR_BAD
+                LDA #BAD_FOREGROUND
                 BRA report
 
 report_ok
                 LDX #message_ok
-                JSR fresh_line
-                LDA #COLOUR_GOOD
-report          PSHS A
-                LDA text_colour
-                LDB ,S
-                STB text_colour
-                JSR print_string
-                STA text_colour
+                LDA #GOOD_FOREGROUND
+report          JSR fresh_line
+                LDB text_colour
+                PSHS B              ; the colour to go back to
+                ANDB #$0F
+                PSHS B              ; the background
+                PSHS A
+                LSRA
+                LSRA
+                LSRA
+                LSRA
+                CMPA 1,S
                 PULS A
+                BEQ .print          ; invisible: keep the text's colours
+                ORA ,S
+                STA text_colour
+.print          LEAS 1,S
+                JSR print_string
+                PULS B
+                STB text_colour
                 JSR new_line
                 JMP command_loop
 
@@ -272,9 +283,9 @@ do_run
 * COLOR f b: the colours of the text that follows, foreground and background.
 do_color
                 JSR parse_hex
-                BCS bad_arguments
+                LBCS bad_arguments
                 CMPD #15
-                BHI bad_arguments
+                LBHI bad_arguments
                 ASLB
                 ASLB
                 ASLB

@@ -255,6 +255,17 @@ TEST(FreeRomScreenTest, ColorCommand) {
     EXPECT_EQ(a.background, BLACK);
     ScreenText bad = screen_after({"--frames", "150", "--type-at", "10", "--type", "COLOR 10 0\\n"});
     EXPECT_EQ(bad.row(PROMPT_ROW + 1), "BAD ARGUMENTS");
+    // Messages keep their own foreground on the chosen background, unless
+    // it is the same colour.
+    ScreenText messages = screen_after(
+        {"--frames", "250", "--type-at", "10", "--type", "COLOR 1 7\\nX\\nCOLOR 0 9\\nY\\n"});
+    EXPECT_EQ(messages.row(PROMPT_ROW + 2), "UNKNOWN COMMAND");
+    EXPECT_EQ(messages.cells[PROMPT_ROW + 2][0].foreground, PINK);
+    EXPECT_EQ(messages.cells[PROMPT_ROW + 2][0].background, WHITE);
+    EXPECT_EQ(messages.cells[PROMPT_ROW + 3][0].foreground, 0xFF0000u) << "the prompt in the text's red";
+    EXPECT_EQ(messages.row(PROMPT_ROW + 5), "UNKNOWN COMMAND");
+    EXPECT_EQ(messages.cells[PROMPT_ROW + 5][0].foreground, BLACK);
+    EXPECT_EQ(messages.cells[PROMPT_ROW + 5][0].background, PINK);
 }
 
 TEST(FreeRomScreenTest, CartridgeStartsInsteadOfTheRom) {
