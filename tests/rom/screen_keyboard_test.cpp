@@ -3,6 +3,7 @@
 // auto-repeat, the blinking cursor, restarts and cartridges.
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <set>
 
 #include "rom_test_support.h"
@@ -35,7 +36,7 @@ TEST(FreeRomFontTest, GlyphsAreDistinctAndStayInTheirCell) {
         int bits = 0;
         for (uint8_t row : rows) {
             EXPECT_EQ(row & 0x01, 0) << "'" << char(c) << "' touches column 7, the gap";
-            bits += __builtin_popcount(row);
+            bits += std::popcount(row);
         }
         if (c == ' ') {
             EXPECT_EQ(bits, 0);
