@@ -14,6 +14,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <sys/resource.h>
 #include <vector>
 
 #include "cpu.h"
@@ -102,6 +103,22 @@ bool screenshot(const std::string& path, const RunOptions& options) {
     return false;
 }
 
+long peak_rss_kb() {
+    struct rusage usage {};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
+void print_stats(uint64_t frames, uint64_t instructions, double host_seconds) {
+    const double emulated_seconds = static_cast<double>(frames) * 0.020;
+    std::printf("frames=%llu instructions=%llu emulated_s=%.3f host_s=%.3f ips=%.0f realtime_factor=%.2f "
+                "peak_rss_kb=%ld\n",
+                static_cast<unsigned long long>(frames), static_cast<unsigned long long>(instructions),
+                emulated_seconds, host_seconds, host_seconds > 0 ? static_cast<double>(instructions) / host_seconds : 0.0,
+                host_seconds > 0 ? emulated_seconds / host_seconds : 0.0, peak_rss_kb());
+    std::fflush(stdout);
+}
+
 int run(const RunOptions& options, const char* argv0) {
     // Start-up, in the desktop's order: program directory, framebuffer,
     // sound, ROM image, hard reset, speed.
@@ -155,6 +172,8 @@ int run(const RunOptions& options, const char* argv0) {
     size_t next_event = 0;
     uint64_t frames = 0;
     uint64_t instructions = 0;
+    uint64_t interval_instructions = 0;
+    auto interval_start = host_start;
     bool outputs_ok = true;
     trace_begin(options.trace_count);
 
@@ -168,7 +187,17 @@ int run(const RunOptions& options, const char* argv0) {
             run_frame(FRAME_INSTRUCTIONS);
         }
         instructions += static_cast<uint64_t>(std::max<int32_t>(frame_instruction_count, 0));
+        interval_instructions += static_cast<uint64_t>(std::max<int32_t>(frame_instruction_count, 0));
         ++frames;
+        if (options.stats_every > 0 && frames % options.stats_every == 0) {
+            // The speed of this stretch alone, to show any slowdown over a run.
+            auto now = std::chrono::steady_clock::now();
+            std::printf("[%llu] ", static_cast<unsigned long long>(frames));
+            print_stats(options.stats_every, interval_instructions,
+                        std::chrono::duration<double>(now - interval_start).count());
+            interval_start = now;
+            interval_instructions = 0;
+        }
         sound_device_advance(sound, frame_ms);
         if (fatal_requested()) return 1;
         if (options.screenshot_every > 0 && frames % options.screenshot_every == 0) {
@@ -188,14 +217,7 @@ int run(const RunOptions& options, const char* argv0) {
         std::fprintf(stderr, "veska-run: cannot write %s\n", options.wav_path.c_str());
         outputs_ok = false;
     }
-    if (options.stats) {
-        const double emulated_seconds = static_cast<double>(frames) * 0.020;
-        std::printf("frames=%llu instructions=%llu emulated_s=%.3f host_s=%.3f ips=%.0f realtime_factor=%.2f\n",
-                    static_cast<unsigned long long>(frames), static_cast<unsigned long long>(instructions),
-                    emulated_seconds, host_seconds,
-                    host_seconds > 0 ? static_cast<double>(instructions) / host_seconds : 0.0,
-                    host_seconds > 0 ? emulated_seconds / host_seconds : 0.0);
-    }
+    if (options.stats) print_stats(frames, instructions, host_seconds);
     return outputs_ok ? 0 : 1;
 }
 

@@ -44,6 +44,7 @@ const char USAGE[] =
     "                         save the screen after every N frames into DIR\n"
     "  --wav FILE.wav         save the sound as the sound device receives it\n"
     "  --stats                print frames, instructions and speed at the end\n"
+    "  --stats-every N        also print them for every stretch of N frames\n"
     "  --trace N              print the first N instructions executed\n"
     "  --help                 show this text\n";
 
@@ -404,6 +405,8 @@ ParseResult parse_run_options(int argc, char** argv, RunOptions& options, std::s
             options.wav_path = absolute(text);
         } else if (option == "--stats") {
             options.stats = true;
+        } else if (option == "--stats-every") {
+            if (!take_number(options.stats_every, 1, UINT64_MAX)) return ParseResult::BAD;
         } else if (option == "--trace") {
             if (!take_number(options.trace_count, 0, UINT64_MAX)) return ParseResult::BAD;
         } else {

@@ -36,6 +36,7 @@ struct RunOptions {
     std::string screenshot_directory;
     std::string wav_path;
     bool stats = false;
+    uint64_t stats_every = 0;                  // also a line for every N frames
     uint64_t trace_count = 0;
     std::vector<ScheduledEvent> events;        // sorted by frame, in command-line order within a frame
 };
