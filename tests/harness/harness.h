@@ -64,3 +64,13 @@ struct ProcessResult {
     std::string err;
 };
 ProcessResult run_process(const std::vector<std::string>& argv);
+
+// A PNG read back with libpng, as RGB bytes.
+struct Png {
+    int width = 0;
+    int height = 0;
+    std::vector<uint8_t> rgb;  // 3 bytes a pixel
+    uint32_t pixel(int x, int y) const;  // 0xRRGGBB
+};
+// False unless the file is an 8-bit RGB PNG.
+bool read_png(const std::string& path, Png& image);

@@ -1,7 +1,6 @@
 #include "rom_test_support.h"
 
 #include <gtest/gtest.h>
-#include <png.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -67,37 +66,6 @@ uint64_t typing_frames(const std::string& text) {
         ++keys;
     }
     return keys * 6;
-}
-
-uint32_t Png::pixel(int x, int y) const {
-    const uint8_t* p = &rgb.at((static_cast<size_t>(y) * width + x) * 3);
-    return static_cast<uint32_t>(p[0] << 16 | p[1] << 8 | p[2]);
-}
-
-bool read_png(const std::string& path, Png& image) {
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (file == nullptr) return false;
-    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png_create_info_struct(png);
-    if (setjmp(png_jmpbuf(png))) {
-        png_destroy_read_struct(&png, &info, nullptr);
-        std::fclose(file);
-        return false;
-    }
-    png_init_io(png, file);
-    png_read_info(png, info);
-    image.width = static_cast<int>(png_get_image_width(png, info));
-    image.height = static_cast<int>(png_get_image_height(png, info));
-    bool rgb8 = png_get_color_type(png, info) == PNG_COLOR_TYPE_RGB && png_get_bit_depth(png, info) == 8;
-    if (rgb8) {
-        image.rgb.resize(static_cast<size_t>(image.width) * image.height * 3);
-        for (int y = 0; y < image.height; ++y) {
-            png_read_row(png, &image.rgb[static_cast<size_t>(y) * image.width * 3], nullptr);
-        }
-    }
-    png_destroy_read_struct(&png, &info, nullptr);
-    std::fclose(file);
-    return rgb8;
 }
 
 namespace {

@@ -29,14 +29,6 @@ ProcessResult run_free_rom(std::vector<std::string> args);
 // key is held 3 frames and released 3. "\n" counts as one key.
 uint64_t typing_frames(const std::string& text);
 
-struct Png {
-    int width = 0;
-    int height = 0;
-    std::vector<uint8_t> rgb;  // 3 bytes a pixel
-    uint32_t pixel(int x, int y) const;  // 0xRRGGBB
-};
-bool read_png(const std::string& path, Png& image);
-
 // MO5 palette entries as 0xRRGGBB.
 constexpr uint32_t BLACK = 0x000000, WHITE = 0xFFFFFF, BLUE = 0x0000FF, YELLOW = 0xFFFF00,
                    MAGENTA = 0xFF00FF, LIGHT_CYAN = 0x7FFFFF, LIGHT_YELLOW = 0xFFFF7F,
