@@ -41,7 +41,7 @@ TEST(FreeRomPenTest, DrawsWherePressed) {
     };
     ScratchDirectory directory(false);
     std::string shot = directory.file("pen.png");
-    args.insert(args.end(), {"--screenshot", shot});
+    args.insert(args.end(), {"--zoom", "2", "--screenshot", shot});
     ProcessResult result = run_free_rom(args);
     ASSERT_EQ(result.exit_code, 0) << result.err;
     Png image;
@@ -68,7 +68,7 @@ TEST(FreeRomPenTest, ShallowAndSteepLines) {
                                          "--mouse", mouse(40, 56, 216, "down"), "--mouse", mouse(41, 454, 314),
                                          "--mouse", mouse(42, 454, 314, "up"), "--mouse", mouse(43, 516, 56, "down"),
                                          "--mouse", mouse(44, 538, 314), "--mouse", mouse(45, 538, 314, "up"),
-                                         "--screenshot", shot});
+                                         "--zoom", "2", "--screenshot", shot});
     ASSERT_EQ(result.exit_code, 0) << result.err;
     Png image;
     ASSERT_TRUE(read_png(shot, image));

@@ -56,7 +56,7 @@ TEST(FreeRomFontTest, GlyphsAreDistinctAndStayInTheirCell) {
 TEST(FreeRomScreenTest, BannerGlyphsPixelForPixel) {
     ScratchDirectory directory(false);
     std::string shot = directory.file("banner.png");
-    ProcessResult result = run_free_rom({"--frames", "10", "--screenshot", shot});  // zoom 2
+    ProcessResult result = run_free_rom({"--frames", "10", "--zoom", "2", "--screenshot", shot});
     ASSERT_EQ(result.exit_code, 0) << result.err;
     EXPECT_EQ(result.err, "");
     Png image;

@@ -122,6 +122,17 @@ TEST_F(RunTest, ScreenshotAtZoom) {
     }
 }
 
+TEST_F(RunTest, ScreenshotIsTheFramebufferUnlessZoomed) {
+    rom.put(0xF000, {0x20, 0xFE});
+    std::string shot = directory.file("plain.png");
+    ProcessResult result = run({"--frames", "1", "--screenshot", shot});
+    ASSERT_EQ(result.exit_code, 0) << result.err;
+    Png image;
+    ASSERT_TRUE(read_png(shot, image));
+    EXPECT_EQ(image.width, 336);
+    EXPECT_EQ(image.height, 216);
+}
+
 TEST_F(RunTest, ScreenshotEveryNFrames) {
     rom.put(0xF000, {0x20, 0xFE});
     std::string shots = directory.file("shots");

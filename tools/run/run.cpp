@@ -98,7 +98,9 @@ std::string frame_file_name(const std::string& directory, uint64_t frame) {
 }
 
 bool screenshot(const std::string& path, const RunOptions& options) {
-    if (write_framebuffer_png(path, framebuffer.pixels, options.zoom_x, options.zoom_y)) return true;
+    const int scale_x = options.zoom_given ? options.zoom_x : 1;
+    const int scale_y = options.zoom_given ? options.zoom_y : 1;
+    if (write_framebuffer_png(path, framebuffer.pixels, scale_x, scale_y)) return true;
     std::fprintf(stderr, "veska-run: cannot write %s\n", path.c_str());
     return false;
 }

@@ -38,8 +38,9 @@ const char USAGE[] =
     "  --init-at FRAME        Init program before that frame\n"
     "  --reset-at FRAME       Hard reset before that frame\n"
     "  --devices LIST         e.g. speaker=off,joysticks=off,light-pen=off,tape-unit=off\n"
-    "  --zoom N | XxY         zoom factors 1-4 for the mouse and screenshots (default 2)\n"
-    "  --screenshot FILE.png  save the screen at the end\n"
+    "  --zoom N | XxY         zoom factors 1-4 (default 2, as the window starts) for the\n"
+    "                         mouse; screenshots are scaled by them only when given\n"
+    "  --screenshot FILE.png  save the 336 x 216 screen at the end\n"
     "  --screenshot-every N DIR\n"
     "                         save the screen after every N frames into DIR\n"
     "  --wav FILE.wav         save the sound as the sound device receives it\n"
@@ -264,6 +265,7 @@ bool parse_zoom(RunOptions& options, const std::string& value, std::string& erro
     }
     options.zoom_x = static_cast<int>(x);
     options.zoom_y = static_cast<int>(y);
+    options.zoom_given = true;
     return true;
 }
 

@@ -29,8 +29,9 @@ struct RunOptions {
     bool k7_write = false;
     std::string cartridge_path;
     DeviceSettings devices;
-    int zoom_x = 2;
+    int zoom_x = 2;                            // the desktop's start-up zoom, for the mouse
     int zoom_y = 2;
+    bool zoom_given = false;                   // screenshots are scaled only by --zoom
     std::string screenshot_path;
     uint64_t screenshot_every = 0;
     std::string screenshot_directory;
