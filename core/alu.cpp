@@ -165,15 +165,11 @@ uint8_t alu_sbc8(uint8_t a, uint8_t m) {
     return r;
 }
 
+// SUBD sets the flags of CMPD, then keeps the difference.
 void alu_sub16(uint16_t m) {
     const uint16_t a = cpu.D;
-    const uint16_t r = static_cast<uint16_t>(a - m);
-    cpu.D = r;
-    cpu.CC &= 0xF0;
-    cpu.CC |= negative16(r);
-    cpu.CC |= zero16(r);
-    cpu.CC |= overflow_sub16(a, m, r);
-    cpu.CC |= flag_if(a < m, BIT_C);
+    alu_cmp16(a, m);
+    cpu.D = static_cast<uint16_t>(a - m);
 }
 
 // Decimal adjust after a BCD addition. V is N XOR C of the new flags.
@@ -256,14 +252,8 @@ void flags_nz16(uint16_t v) {
     cpu.CC |= zero16(v);
 }
 
-void alu_cmp8(uint8_t a, uint8_t m) {
-    const uint8_t r = static_cast<uint8_t>(a - m);
-    cpu.CC &= 0xF0;
-    cpu.CC |= negative8(r);
-    cpu.CC |= zero8(r);
-    cpu.CC |= overflow_sub8(a, m, r);
-    cpu.CC |= flag_if(a < m, BIT_C);
-}
+// A compare is the subtraction with its result dropped.
+void alu_cmp8(uint8_t a, uint8_t m) { static_cast<void>(alu_sub8(a, m)); }
 
 void alu_cmp16(uint16_t a, uint16_t m) {
     const uint16_t r = static_cast<uint16_t>(a - m);
