@@ -4,19 +4,11 @@
 
 #include <cstdint>
 
+#include "hooks.h"
 #include "host_file.h"
 
 // frame.cpp
 constexpr int32_t FRAME_INSTRUCTIONS = 7400;
-
-// The five undefined opcodes patched into the ROM as calls into the emulator.
-enum HookOpcode : uint8_t {
-    HOOK_TAPE_READ_BIT = 0x41,
-    HOOK_TAPE_READ_BYTE = 0x42,
-    HOOK_TAPE_WRITE_BYTE = 0x45,
-    HOOK_LIGHT_PEN_BUTTON = 0x51,
-    HOOK_LIGHT_PEN_POSITION = 0x52,
-};
 
 struct SpeedSettings {
     uint32_t speed_percent = 100;  // 10..999

@@ -3,6 +3,7 @@
 // with one speaker sample, and ends with the frame interrupt. Undefined
 // opcodes patched into the ROM are served here as hooks.
 #include <cstdio>
+#include <iterator>
 
 #include "cpu.h"
 #include "driver.h"
@@ -13,21 +14,32 @@ uint32_t instructions_per_sample = instructions_per_sample_for(100);
 
 namespace {
 
+// The body that serves each hook of HOOK_PATCHES.
 struct Hook {
     HookOpcode opcode;
-    const char* name;
     void (*serve)();
     bool clears_carry;  // C is cleared after the body
 };
 
-// The ROM routines that hard_reset replaces by "hook; RTS".
 constexpr Hook HOOKS[] = {
-    {HOOK_TAPE_READ_BIT, "tape read bit", hook_tape_read_bit, false},
-    {HOOK_TAPE_READ_BYTE, "tape read byte", hook_tape_read_byte, false},
-    {HOOK_TAPE_WRITE_BYTE, "tape write byte", hook_tape_write_byte, false},
-    {HOOK_LIGHT_PEN_BUTTON, "light pen button", hook_light_pen_button, false},
-    {HOOK_LIGHT_PEN_POSITION, "light pen position", hook_light_pen_position, true},
+    {HOOK_TAPE_READ_BIT, hook_tape_read_bit, false},
+    {HOOK_TAPE_READ_BYTE, hook_tape_read_byte, false},
+    {HOOK_TAPE_WRITE_BYTE, hook_tape_write_byte, false},
+    {HOOK_LIGHT_PEN_BUTTON, hook_light_pen_button, false},
+    {HOOK_LIGHT_PEN_POSITION, hook_light_pen_position, true},
 };
+
+// Every patched hook has exactly one body, and every body a patch.
+constexpr bool every_hook_served_once() {
+    if (std::size(HOOKS) != std::size(HOOK_PATCHES)) return false;
+    for (const HookPatch& patch : HOOK_PATCHES) {
+        int bodies = 0;
+        for (const Hook& hook : HOOKS) bodies += hook.opcode == patch.opcode ? 1 : 0;
+        if (bodies != 1) return false;
+    }
+    return true;
+}
+static_assert(every_hook_served_once());
 
 // Stores the speaker sample of one period: bit 0 of the stored system port B
 // byte as 0x80 or 0x00. Past position 8191 the sample is dropped; the index

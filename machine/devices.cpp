@@ -24,23 +24,23 @@ uint8_t joystick_pair(int first, int second, uint8_t first_bit, uint8_t second_b
 
 uint8_t read_joystick_directions() {
     if (!device_settings.joysticks) return 0xFF;
-    return joystick_pair(63, 65, 0x01, 0x02)     // first joystick up / down
-           & joystick_pair(64, 66, 0x04, 0x08)   // first joystick left / right
-           & joystick_pair(58, 60, 0x10, 0x20)   // second joystick up / down
-           & joystick_pair(59, 61, 0x40, 0x80);  // second joystick left / right
+    return joystick_pair(MO5_KEY_JOY1_UP, MO5_KEY_JOY1_DOWN, 0x01, 0x02)
+           & joystick_pair(MO5_KEY_JOY1_LEFT, MO5_KEY_JOY1_RIGHT, 0x04, 0x08)
+           & joystick_pair(MO5_KEY_JOY2_UP, MO5_KEY_JOY2_DOWN, 0x10, 0x20)
+           & joystick_pair(MO5_KEY_JOY2_LEFT, MO5_KEY_JOY2_RIGHT, 0x40, 0x80);
 }
 
 uint8_t read_joystick_buttons() {
     if (!device_settings.joysticks) return 0xC0;
     uint8_t value = 0;
-    if (!key_held(67)) value |= 0x40;  // first joystick fire
-    if (!key_held(62)) value |= 0x80;  // second joystick fire
+    if (!key_held(MO5_KEY_JOY1_FIRE)) value |= 0x40;
+    if (!key_held(MO5_KEY_JOY2_FIRE)) value |= 0x80;
     return value;
 }
 
 uint8_t read_port_b() {
     uint8_t stored = io[SYSTEM_PORT_B] & 0x7F;
-    int probed_key = stored >> 1;  // 0..63: keyboard keys and the first joystick keys
+    int probed_key = stored >> 1;  // 0..63: the keyboard, the second joystick, the first's up
     return key_held(probed_key) ? stored : static_cast<uint8_t>(stored | 0x80);
 }
 

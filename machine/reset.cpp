@@ -1,20 +1,12 @@
 // Power-on reset of the MO5 and the restart of its monitor program.
 #include "cpu.h"
+#include "hooks.h"
 #include "machine.h"
 
 namespace {
 
-struct HookPatch {
-    uint16_t address;
-    uint8_t opcode;  // an undefined 6809 opcode, served by the frame runner
-};
-
 // Each patched routine becomes "hook; RTS", so it returns to its caller as
-// soon as the hook is served: tape bit, tape byte, tape write, light-pen
-// button, light-pen position.
-constexpr HookPatch HOOK_PATCHES[] = {
-    {0xF168, 0x41}, {0xF181, 0x42}, {0xF1AF, 0x45}, {0xF531, 0x51}, {0xF548, 0x52},
-};
+// soon as the hook is served.
 constexpr uint8_t RTS = 0x39;
 
 // 0x00 for addresses with bit 7 clear, 0xFF with it set: runs of 128 bytes.

@@ -10,6 +10,19 @@
 
 // Number of MO5 keys: 0-57 the keyboard, 58-67 the joystick keys.
 constexpr int MO5_KEY_COUNT = 68;
+constexpr int MO5_KEYBOARD_KEY_COUNT = 58;
+
+// The joystick keys' MO5 key numbers.
+constexpr uint8_t MO5_KEY_JOY2_UP = 58;
+constexpr uint8_t MO5_KEY_JOY2_LEFT = 59;
+constexpr uint8_t MO5_KEY_JOY2_DOWN = 60;
+constexpr uint8_t MO5_KEY_JOY2_RIGHT = 61;
+constexpr uint8_t MO5_KEY_JOY2_FIRE = 62;
+constexpr uint8_t MO5_KEY_JOY1_UP = 63;
+constexpr uint8_t MO5_KEY_JOY1_LEFT = 64;
+constexpr uint8_t MO5_KEY_JOY1_DOWN = 65;
+constexpr uint8_t MO5_KEY_JOY1_RIGHT = 66;
+constexpr uint8_t MO5_KEY_JOY1_FIRE = 67;
 
 // 1 while the MO5 key of that number is held. Written only by key_event.
 struct KeyState {

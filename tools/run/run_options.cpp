@@ -102,8 +102,10 @@ struct JoystickKey {
     uint8_t mo5_key;
 };
 constexpr JoystickKey JOYSTICK_KEYS[] = {
-    {"joy1-up", 63},   {"joy1-down", 65}, {"joy1-left", 64}, {"joy1-right", 66}, {"joy1-fire", 67},
-    {"joy2-up", 58},   {"joy2-down", 60}, {"joy2-left", 59}, {"joy2-right", 61}, {"joy2-fire", 62},
+    {"joy1-up", MO5_KEY_JOY1_UP},       {"joy1-down", MO5_KEY_JOY1_DOWN}, {"joy1-left", MO5_KEY_JOY1_LEFT},
+    {"joy1-right", MO5_KEY_JOY1_RIGHT}, {"joy1-fire", MO5_KEY_JOY1_FIRE},
+    {"joy2-up", MO5_KEY_JOY2_UP},       {"joy2-down", MO5_KEY_JOY2_DOWN}, {"joy2-left", MO5_KEY_JOY2_LEFT},
+    {"joy2-right", MO5_KEY_JOY2_RIGHT}, {"joy2-fire", MO5_KEY_JOY2_FIRE},
 };
 
 void add_key_press(RunOptions& options, uint64_t frame, uint16_t host_key, uint64_t hold) {
@@ -132,7 +134,7 @@ bool key_for_character(char c, uint16_t& host_key) {
         return false;
     }
     for (const HostKey& row : HostKeyTable) {
-        if (row.mo5_key < 58 && legend == row.legend) {
+        if (row.mo5_key < MO5_KEYBOARD_KEY_COUNT && legend == row.legend) {
             host_key = row.host_index;
             return true;
         }
@@ -300,7 +302,7 @@ bool resolve_key_name(const std::string& name, uint16_t& host_key, std::string& 
     // A legend; where keys share one (the arrows and the joysticks), the
     // keyboard's own key is meant.
     for (const HostKey& row : HostKeyTable) {
-        if (row.mo5_key < 58 && lower(trimmed(row.legend)) == wanted && !wanted.empty()) {
+        if (row.mo5_key < MO5_KEYBOARD_KEY_COUNT && lower(trimmed(row.legend)) == wanted && !wanted.empty()) {
             host_key = row.host_index;
             return true;
         }
