@@ -1,11 +1,16 @@
-// The three 6809 opcode pages as a whole: every documented opcode executes,
-// and every undefined one is returned with PC past its opcode bytes, no
+// The three 6809 opcode pages as a whole, checked code by code against the
+// assembler's opcode table, a statement of the Motorola map written apart
+// from the core: the core refuses a code exactly when the table has no entry
+// for it, and it takes as many bytes for each code as the disassembler
+// gives. A refused code is returned with PC past its opcode bytes, no
 // operand read and nothing else changed.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
-#include <set>
+#include <string>
 
+#include "asm.h"
 #include "cpu_test_support.h"
 
 namespace {
@@ -13,37 +18,70 @@ namespace {
 // Code runs high in memory, where the MO5's monitor ROM sits.
 constexpr uint16_t CODE = 0xF000;
 
-const std::set<int> UNDEFINED_PAGE1 = {0x02, 0x05, 0x0B, 0x14, 0x15, 0x18, 0x1B, 0x38, 0x3E, 0x41, 0x42,
-                                       0x45, 0x4B, 0x4E, 0x51, 0x52, 0x55, 0x5B, 0x5E, 0x61, 0x62, 0x65,
-                                       0x6B, 0x71, 0x72, 0x75, 0x7B, 0x87, 0x8F, 0xC7, 0xCD, 0xCF};
+// The core's own two-byte instruction that does nothing; the 6809's map
+// leaves it undefined, so the assembler has no mnemonic for it.
+constexpr uint8_t SKIP_BYTE_OPCODE = 0x01;
+constexpr uint8_t PAGE2_PREFIX = 0x10;
+constexpr uint8_t PAGE3_PREFIX = 0x11;
 
-// The Motorola 6809's page-2 and page-3 maps.
-const std::set<int> DEFINED_PAGE2 = {0x21, 0x22, 0x23, 0x24, 0x25, 0x26, 0x27, 0x28, 0x29, 0x2A, 0x2B, 0x2C, 0x2D,
-                                     0x2E, 0x2F, 0x3F, 0x83, 0x8C, 0x8E, 0x93, 0x9C, 0x9E, 0x9F, 0xA3, 0xAC, 0xAE,
-                                     0xAF, 0xB3, 0xBC, 0xBE, 0xBF, 0xCE, 0xDE, 0xDF, 0xEE, 0xEF, 0xFE, 0xFF};
-const std::set<int> DEFINED_PAGE3 = {0x3F, 0x83, 0x8C, 0x93, 0x9C, 0xA3, 0xAC, 0xB3, 0xBC};
+// Operand bytes put after the opcode bytes. The first byte is an indexed
+// postbyte without (0x84, ",X") and with (0x89, "nn,X") offset bytes. With
+// these registers and operands every effective address, stack and jump
+// target lies far from CODE, so the only code bytes an instruction reads
+// are its own.
+const std::vector<uint8_t> OPERAND_BYTES[] = {{0x84, 0x12, 0x34, 0x56, 0x78}, {0x89, 0x12, 0x34, 0x56, 0x78}};
 
-// Opcodes that move PC elsewhere than past their own bytes.
-const std::set<int> CONTROL_FLOW = {0x0E, 0x16, 0x17, 0x20, 0x21, 0x22, 0x23, 0x24, 0x25, 0x26, 0x27, 0x28,
-                                    0x29, 0x2A, 0x2B, 0x2C, 0x2D, 0x2E, 0x2F, 0x39, 0x3B, 0x3F, 0x6E, 0x7E,
-                                    0x8D, 0x9D, 0xAD, 0xBD};
+const Registers BUSY = {.D = 0x1234, .X = 0x2345, .Y = 0x3456, .U = 0x4567, .S = 0x5678, .PC = CODE, .DP = 0x9A,
+                        .CC = 0x5A};
 
-// Length of a page-1 instruction whose operand bytes are all zero (an
-// indexed postbyte of 0 is the 5-bit offset form, one byte).
-int page1_length(int opcode) {
-    const int high = opcode >> 4;
-    const int low = opcode & 0x0F;
-    if (high == 0x0 || high == 0x6) return 2;
-    if (high == 0x7) return 3;
-    if (high == 0x4 || high == 0x5) return 1;
-    if (high == 0x1 || high == 0x3) {
-        const std::set<int> two_bytes = {0x1A, 0x1C, 0x1E, 0x1F, 0x30, 0x31, 0x32, 0x33, 0x34, 0x35, 0x36, 0x37, 0x3C};
-        return two_bytes.count(opcode) ? 2 : 1;
+// The assembler's table code of the opcode bytes: 0x00nn, 0x10nn or 0x11nn.
+uint16_t table_code(const std::vector<uint8_t>& opcode) {
+    return opcode.size() == 1 ? opcode[0] : static_cast<uint16_t>(opcode[0] << 8 | opcode[1]);
+}
+
+bool in_table(const std::vector<uint8_t>& opcode) { return find_opcode(table_code(opcode)) != nullptr; }
+
+std::vector<uint8_t> concat(const std::vector<uint8_t>& opcode, const std::vector<uint8_t>& operands) {
+    std::vector<uint8_t> bytes = opcode;
+    bytes.insert(bytes.end(), operands.begin(), operands.end());
+    return bytes;
+}
+
+int disassembled_length(const std::vector<uint8_t>& bytes) {
+    std::string text;
+    return disassemble(bytes.data(), bytes.size(), CODE, text);
+}
+
+// Runs `bytes` at CODE and gives the instruction's length as the core saw
+// it: how far PC moved when it stayed within the bytes, else (a jump,
+// branch, return or interrupt) up to the last code byte read.
+int executed_length(const std::vector<uint8_t>& bytes, ExecStatus& status) {
+    prepare(BUSY, {{CODE, bytes}});
+    flat_bus_start_recording();
+    status = execute_instruction();
+    flat_bus_stop_recording();
+    const int moved = static_cast<uint16_t>(cpu.PC - CODE);
+    if (moved >= 1 && moved <= static_cast<int>(bytes.size())) return moved;
+    int end = 0;
+    for (const BusAccess& access : flat_bus.accesses) {
+        const int offset = static_cast<uint16_t>(access.address - CODE);
+        const int width = access.kind == AccessKind::READ16 ? 2 : access.kind == AccessKind::READ8 ? 1 : 0;
+        if (width > 0 && offset < static_cast<int>(bytes.size())) end = std::max(end, offset + width);
     }
-    const int mode = high & 0x3;  // 0 immediate, 1 direct, 2 indexed, 3 extended
-    if (mode == 3) return 3;
-    if (mode == 0 && (low == 0x3 || low == 0xC || low == 0xE)) return 3;
-    return 2;
+    return end;
+}
+
+// A code of the table: the core runs it, in as many bytes as the
+// disassembler takes, whatever the operand bytes.
+void check_defined(const std::vector<uint8_t>& opcode) {
+    for (const std::vector<uint8_t>& operands : OPERAND_BYTES) {
+        const std::vector<uint8_t> bytes = concat(opcode, operands);
+        SCOPED_TRACE(testing::Message() << "operand bytes from " << std::hex << int(operands[0]));
+        ExecStatus status = 0;
+        const int length = executed_length(bytes, status);
+        EXPECT_EQ(status, EXEC_OK);
+        EXPECT_EQ(length, disassembled_length(bytes));
+    }
 }
 
 struct Snapshot {
@@ -56,11 +94,9 @@ Snapshot snapshot() {
     return {current_registers(), cpu.dp_word, cpu.ea, cpu.dummy, cpu.hidden_a, cpu.hidden_cc, cpu.hidden_dp};
 }
 
-const Registers BUSY = {.D = 0x1234, .X = 0x2345, .Y = 0x3456, .U = 0x4567, .S = 0x5678, .PC = CODE, .DP = 0x9A,
-                        .CC = 0x5A};
-
-// Runs the opcode bytes at CODE (the bytes after them all 0x77) and checks
-// that only they were read and only PC moved past them.
+// A code the table lacks: runs the opcode bytes at CODE (the bytes after
+// them all 0x77) and checks that only they were read and only PC moved past
+// them, as far as the disassembler's FCB of them reaches.
 void check_undefined(const std::vector<uint8_t>& opcode, ExecStatus status) {
     prepare(BUSY, {{CODE, opcode}});
     std::memset(&flat_bus.memory[CODE + opcode.size()], 0x77, 8);
@@ -73,6 +109,7 @@ void check_undefined(const std::vector<uint8_t>& opcode, ExecStatus status) {
     expected.registers.PC = static_cast<uint16_t>(CODE + opcode.size());
     flat_bus_start_recording();
     EXPECT_EQ(execute_instruction(), status);
+    flat_bus_stop_recording();
     const Snapshot after = snapshot();
     EXPECT_EQ(after.registers, expected.registers);
     EXPECT_EQ(after.dp_word, expected.dp_word);
@@ -82,26 +119,31 @@ void check_undefined(const std::vector<uint8_t>& opcode, ExecStatus status) {
     EXPECT_EQ(after.hidden_cc, expected.hidden_cc);
     EXPECT_EQ(after.hidden_dp, expected.hidden_dp);
     EXPECT_EQ(flat_bus.accesses, code_reads(CODE, opcode));
+    EXPECT_EQ(disassembled_length(concat(opcode, {0x77, 0x77, 0x77, 0x77})), static_cast<int>(opcode.size()));
 }
 
+bool is_prefix(int opcode) { return opcode == PAGE2_PREFIX || opcode == PAGE3_PREFIX; }
+
 TEST(OpcodeMap, EveryUndefinedPage1OpcodeIsReturned) {
-    for (int opcode : UNDEFINED_PAGE1) {
+    int undefined = 0;
+    for (int opcode = 0; opcode < 256; ++opcode) {
+        const std::vector<uint8_t> bytes = {static_cast<uint8_t>(opcode)};
+        if (is_prefix(opcode) || opcode == SKIP_BYTE_OPCODE || in_table(bytes)) continue;
         SCOPED_TRACE(opcode);
-        check_undefined({static_cast<uint8_t>(opcode)}, static_cast<ExecStatus>(opcode));
+        check_undefined(bytes, static_cast<ExecStatus>(opcode));
+        ++undefined;
     }
-    EXPECT_EQ(UNDEFINED_PAGE1.size(), 32u);
+    EXPECT_EQ(undefined, 32);
 }
 
 TEST(OpcodeMap, EveryUndefinedPage2And3SecondByteIsReturned) {
     int undefined = 0;
-    for (int second = 0; second < 256; ++second) {
-        SCOPED_TRACE(second);
-        if (!DEFINED_PAGE2.count(second)) {
-            check_undefined({0x10, static_cast<uint8_t>(second)}, EXEC_UNDEFINED_PAGE2);
-            ++undefined;
-        }
-        if (!DEFINED_PAGE3.count(second)) {
-            check_undefined({0x11, static_cast<uint8_t>(second)}, EXEC_UNDEFINED_PAGE3);
+    for (uint8_t prefix : {PAGE2_PREFIX, PAGE3_PREFIX}) {
+        for (int second = 0; second < 256; ++second) {
+            const std::vector<uint8_t> bytes = {prefix, static_cast<uint8_t>(second)};
+            if (in_table(bytes)) continue;
+            SCOPED_TRACE(prefix * 256 + second);
+            check_undefined(bytes, prefix == PAGE2_PREFIX ? EXEC_UNDEFINED_PAGE2 : EXEC_UNDEFINED_PAGE3);
             ++undefined;
         }
     }
@@ -111,33 +153,34 @@ TEST(OpcodeMap, EveryUndefinedPage2And3SecondByteIsReturned) {
 TEST(OpcodeMap, EveryDocumentedPage1OpcodeExecutes) {
     int defined = 0;
     for (int opcode = 0; opcode < 256; ++opcode) {
-        if (UNDEFINED_PAGE1.count(opcode) || opcode == 0x10 || opcode == 0x11) continue;
+        const std::vector<uint8_t> bytes = {static_cast<uint8_t>(opcode)};
+        if (is_prefix(opcode) || !in_table(bytes)) continue;
         SCOPED_TRACE(opcode);
+        check_defined(bytes);
         ++defined;
-        prepare(BUSY, {{CODE, {static_cast<uint8_t>(opcode)}}});
-        EXPECT_EQ(execute_instruction(), EXEC_OK);
-        if (!CONTROL_FLOW.count(opcode)) {
-            EXPECT_EQ(cpu.PC, CODE + page1_length(opcode));
-        }
     }
-    EXPECT_EQ(defined, 256 - 32 - 2);
+    EXPECT_EQ(defined, 256 - 32 - 2 - 1);
+}
+
+TEST(OpcodeMap, SkipByteOpcodeIsTheCoresOwn) {
+    EXPECT_FALSE(in_table({SKIP_BYTE_OPCODE}));
+    ExecStatus status = 0;
+    EXPECT_EQ(executed_length({SKIP_BYTE_OPCODE, 0x84, 0x12}, status), 2);
+    EXPECT_EQ(status, EXEC_OK);
 }
 
 TEST(OpcodeMap, EveryDocumentedPage2And3OpcodeExecutes) {
-    for (int prefix : {0x10, 0x11}) {
-        for (int second : prefix == 0x10 ? DEFINED_PAGE2 : DEFINED_PAGE3) {
+    int defined = 0;
+    for (uint8_t prefix : {PAGE2_PREFIX, PAGE3_PREFIX}) {
+        for (int second = 0; second < 256; ++second) {
+            const std::vector<uint8_t> bytes = {prefix, static_cast<uint8_t>(second)};
+            if (!in_table(bytes)) continue;
             SCOPED_TRACE(prefix * 256 + second);
-            prepare(BUSY, {{CODE, {static_cast<uint8_t>(prefix), static_cast<uint8_t>(second)}}});
-            EXPECT_EQ(execute_instruction(), EXEC_OK);
-            if (second >= 0x80) {
-                // Immediates are two bytes, direct and indexed (postbyte 0) one,
-                // extended two.
-                const int mode = (second >> 4) & 0x3;
-                const int operand_bytes = mode == 1 || mode == 2 ? 1 : 2;
-                EXPECT_EQ(cpu.PC, CODE + 2 + operand_bytes);
-            }
+            check_defined(bytes);
+            ++defined;
         }
     }
+    EXPECT_EQ(defined, 38 + 9);
 }
 
 }  // namespace

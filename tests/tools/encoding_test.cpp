@@ -230,16 +230,4 @@ TEST(Encoding, CasesCoverTheWholeOpcodeTable) {
     EXPECT_EQ(pages[2], 9);
 }
 
-TEST(Encoding, UndefinedOpcodesAreNotInTheTable) {
-    const uint8_t undefined[] = {0x01, 0x02, 0x05, 0x0B, 0x14, 0x15, 0x18, 0x1B, 0x38, 0x3E, 0x41, 0x42,
-                                 0x45, 0x4B, 0x4E, 0x51, 0x52, 0x55, 0x5B, 0x5E, 0x61, 0x62, 0x65, 0x6B,
-                                 0x71, 0x72, 0x75, 0x7B, 0x87, 0x8F, 0xC7, 0xCD, 0xCF};
-    for (uint8_t opcode : undefined) EXPECT_EQ(find_opcode(opcode), nullptr) << std::hex << int(opcode);
-    EXPECT_EQ(find_opcode(0x1020), nullptr);  // no page-2 LBRA
-    EXPECT_EQ(find_opcode(0x1086), nullptr);  // no page-2 LDA
-    EXPECT_EQ(find_opcode(0x108F), nullptr);  // no STY immediate
-    EXPECT_EQ(find_opcode(0x118E), nullptr);
-    EXPECT_EQ(find_opcode(0x1010), nullptr);
-}
-
 }  // namespace
