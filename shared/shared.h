@@ -12,7 +12,7 @@
 constexpr int MO5_KEY_COUNT = 68;
 constexpr int MO5_KEYBOARD_KEY_COUNT = 58;
 
-// The joystick keys' MO5 key numbers.
+// MO5 key numbers of the joystick keys: JOY1 the first joystick, JOY2 the second.
 constexpr uint8_t MO5_KEY_JOY2_UP = 58;
 constexpr uint8_t MO5_KEY_JOY2_LEFT = 59;
 constexpr uint8_t MO5_KEY_JOY2_DOWN = 60;
