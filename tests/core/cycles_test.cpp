@@ -239,9 +239,11 @@ TEST(CycleTable, IndexedPostbytesOfEveryRegister) {
         }
     }
     // [n], extended indirect: +5, whatever bits 6 and 5 hold.
-    for (uint8_t postbyte : {0x9F, 0xBF, 0xDF, 0xFF}) EXPECT_EQ(indexed_extra_cycles(postbyte), 5);
+    for (int postbyte : {0x9F, 0xBF, 0xDF, 0xFF}) EXPECT_EQ(indexed_extra_cycles(static_cast<uint8_t>(postbyte)), 5);
     // 5-bit offsets: +1, from -16 to 15 on each register.
-    for (uint8_t postbyte : {0x00, 0x0F, 0x10, 0x1F, 0x25, 0x4A, 0x7F}) EXPECT_EQ(indexed_extra_cycles(postbyte), 1);
+    for (int postbyte : {0x00, 0x0F, 0x10, 0x1F, 0x25, 0x4A, 0x7F}) {
+        EXPECT_EQ(indexed_extra_cycles(static_cast<uint8_t>(postbyte)), 1);
+    }
 }
 
 TEST(CycleTable, EveryIndexedPostbyteHasACount) {
@@ -289,7 +291,9 @@ TEST(CycleTable, StackPostbytesCountOnePerByte) {
     for (const StackCase& c : cases) {
         SCOPED_TRACE(int{c.postbyte});
         EXPECT_EQ(stack_extra_cycles(c.postbyte), c.bytes);
-        for (uint16_t opcode : {0x34, 0x35, 0x36, 0x37}) EXPECT_EQ(instruction_cycles(opcode, c.postbyte, false), 5 + c.bytes);
+        for (uint16_t opcode : {uint16_t{0x34}, uint16_t{0x35}, uint16_t{0x36}, uint16_t{0x37}}) {
+            EXPECT_EQ(instruction_cycles(opcode, c.postbyte, false), 5 + c.bytes);
+        }
     }
 }
 
@@ -392,11 +396,11 @@ TEST(CycleTable, UndefinedOpcodesAndHooks) {
         EXPECT_EQ(instruction_cycles(byte, 0, false), 2);
     }
     EXPECT_EQ(undefined, 32);
-    for (uint16_t hook : {0x41, 0x42, 0x45, 0x51, 0x52}) EXPECT_EQ(instruction_cycles(hook, 0, false), 2);
-    for (uint16_t opcode : {0x1000, 0x1010, 0x1011, 0x1020, 0x1086, 0x108F, 0x1100, 0x118E, 0x11FF}) {
+    for (int hook : {0x41, 0x42, 0x45, 0x51, 0x52}) EXPECT_EQ(instruction_cycles(static_cast<uint16_t>(hook), 0, false), 2);
+    for (int opcode : {0x1000, 0x1010, 0x1011, 0x1020, 0x1086, 0x108F, 0x1100, 0x118E, 0x11FF}) {
         SCOPED_TRACE(opcode);
         EXPECT_NE(run({static_cast<uint8_t>(opcode >> 8), static_cast<uint8_t>(opcode)}), EXEC_OK);
-        EXPECT_EQ(instruction_cycles(opcode, 0, false), 3);
+        EXPECT_EQ(instruction_cycles(static_cast<uint16_t>(opcode), 0, false), 3);
     }
     EXPECT_EQ(undefined_opcode_cycles(EXEC_UNDEFINED_PAGE2), 3);
     EXPECT_EQ(undefined_opcode_cycles(EXEC_UNDEFINED_PAGE3), 3);
