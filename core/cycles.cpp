@@ -78,7 +78,8 @@ constexpr std::array<CycleEntry, CYCLE_TABLE_LINES> CYCLE_TABLE = {{
     {0x39,   "RTS",   INH,   5, FIXED},
     {0x3A,   "ABX",   INH,   3, FIXED},
     {0x3B,   "RTI",   INH,   6, PLUS_ENTIRE},
-    {0x3C,   "CWAI",  IMM,  20, FIXED},                   // the core does not wait; the IRQ stacks
+    {0x3C,   "CWAI",  IMM,  20, FIXED},                   // the core neither stacks nor waits;
+                                                          // the next IRQ is charged its own 19
     {0x3D,   "MUL",   INH,  11, FIXED},
     {0x3F,   "SWI",   INH,  19, FIXED},
     {0x40,   "NEGA",  INH,   2, FIXED},

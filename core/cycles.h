@@ -120,10 +120,10 @@ constexpr uint8_t FIRQ_CYCLES = 10;
 
 // Undefined opcodes, the ROM hooks among them. The core reads the opcode
 // byte (and the second byte after a prefix) and does nothing else, so an
-// undefined opcode costs what NOP costs, 2 cycles, plus 1 for a prefix byte
-// as every prefixed instruction's count includes. A hook's body is served by
-// the emulator in no MO5 time: the hook costs its 2 cycles, and the RTS
-// patched behind it its own 5.
+// undefined opcode costs what NOP costs, 2 cycles, and one more after a
+// prefix, the price of a prefix byte in the datasheet's counts (CMPY is CMPX
+// plus 1, LDY is LDX plus 1). A hook's body is served by the emulator in no
+// MO5 time: the hook costs its 2 cycles, the RTS patched behind it its own 5.
 constexpr uint8_t UNDEFINED_PAGE1_CYCLES = 2;
 constexpr uint8_t UNDEFINED_PAGE23_CYCLES = 3;
 
