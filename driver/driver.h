@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "host_file.h"
 
@@ -59,6 +60,11 @@ extern TapeDrive tape_drive;
 constexpr uint16_t TAPE_BYTE_ADDRESS = 0x2045;
 
 void tape_open();
+// Opens the K7 file at `path` as "&Open k7" does once a file is chosen: the
+// write protection is set, then the file opened (for reading only when
+// write-protected; created empty if missing when `create` says so), with
+// "K7 file open error" when it cannot be. True when the file is open.
+bool tape_insert(const std::string& path, bool write_protected, bool create);
 void tape_rewind();
 void tape_seek_end();
 void tape_close();

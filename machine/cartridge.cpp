@@ -20,6 +20,7 @@ void load_cartridge() {
         message.text = "Cartridge file opening error";
         message.caption = "VESKA error";
         message.icon = MessageIcon::EXCLAMATION;
+        message.detail = choice.path + ": " + host_file_error_text(file.error);
         platform_message_box(message);
         return;
     }

@@ -233,6 +233,39 @@ TEST_F(TapeTest, OpenWhileOpenIsRefusedToAnotherProgram) {
     host_file_close(second);
 }
 
+TEST_F(TapeTest, WriteProtectedTapeIsOpenedForReadingOnlyAndLocked) {
+    std::string path = k7({4, 5});
+    for (bool write_protected : {true, false}) {
+        open_k7(path, write_protected);
+        ASSERT_TRUE(host_file_is_open(tape_drive.file));
+        int access = fcntl(static_cast<int>(tape_drive.file.handle), F_GETFL) & O_ACCMODE;
+        EXPECT_EQ(access, write_protected ? O_RDONLY : O_RDWR) << write_protected;
+        HostFile second;
+        EXPECT_FALSE(host_file_open_exclusive(second, path, {.write = false, .create = false})) << write_protected;
+        EXPECT_EQ(host_file_error_text(second.error), "Is in use by another program");
+        EXPECT_EQ(tape_read_byte(), 4);
+        tape_close();
+    }
+    EXPECT_TRUE(headless_platform.messages.empty());
+}
+
+TEST_F(TapeTest, InsertCreatesAMissingFileOnlyWhenAsked) {
+    // The dialog has asked before creating; veska-run without --k7-write
+    // may not create anything.
+    std::string path = directory.file("new.k7");
+    EXPECT_FALSE(tape_insert(path, true, false));
+    EXPECT_FALSE(std::filesystem::exists(path));
+    ASSERT_EQ(headless_platform.messages.size(), 1u);
+    EXPECT_EQ(headless_platform.messages[0].text, "K7 file open error");
+    EXPECT_EQ(headless_platform.messages[0].detail, path + ": No such file or directory");
+    EXPECT_TRUE(headless_platform.menu_items.empty());
+    EXPECT_TRUE(tape_drive.write_protected);
+
+    EXPECT_TRUE(tape_insert(path, true, true));
+    EXPECT_TRUE(std::filesystem::exists(path));
+    expect_menu(false, true);
+}
+
 TEST_F(TapeTest, DirectoryCannotBeOpened) {
     open_k7(directory.path().string());
     EXPECT_EQ(message_texts(), std::vector<std::string>{"K7 file open error"});
@@ -313,8 +346,9 @@ TEST_F(TapeTest, UnreadableFileCannotBeOpened) {
     EXPECT_EQ(message_texts(), std::vector<std::string>{"K7 file open error"});
 }
 
-TEST_F(TapeTest, ReadOnlyFileSystemCannotBeOpened) {
-    // A K7 is always opened for writing, so a read-only medium refuses it.
+TEST_F(TapeTest, ReadOnlyFileSystemOpensOnlyWriteProtected) {
+    // A write-protected K7 is opened for reading only, so a read-only medium
+    // plays; opened for writing, it is refused.
     std::string mount_point = directory.file("ro");
     std::filesystem::create_directory(mount_point);
     if (mount("veska-test", mount_point.c_str(), "tmpfs", 0, nullptr) != 0) {
@@ -322,11 +356,25 @@ TEST_F(TapeTest, ReadOnlyFileSystemCannotBeOpened) {
     }
     write_file(mount_point + "/tape.k7", {1, 2, 3});
     bool remounted = mount(nullptr, mount_point.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) == 0;
-    if (remounted) open_k7(mount_point + "/tape.k7", true);
+    int first_byte = -1;
+    std::vector<std::string> protected_messages;
+    if (remounted) {
+        open_k7(mount_point + "/tape.k7", true);
+        first_byte = tape_read_byte();
+        protected_messages = message_texts();
+        tape_close();
+        headless_platform.messages.clear();
+        open_k7(mount_point + "/tape.k7", false);
+    }
+    bool open_for_writing = host_file_is_open(tape_drive.file);
+    tape_close();
     umount(mount_point.c_str());
     if (!remounted) GTEST_SKIP() << "cannot remount read-only here";
+    EXPECT_EQ(first_byte, 1);
+    EXPECT_TRUE(protected_messages.empty());
     EXPECT_EQ(message_texts(), std::vector<std::string>{"K7 file open error"});
-    EXPECT_FALSE(host_file_is_open(tape_drive.file));
+    EXPECT_EQ(headless_platform.messages[0].detail, mount_point + "/tape.k7: Read-only file system");
+    EXPECT_FALSE(open_for_writing);
 }
 
 TEST_F(TapeTest, DeletedWhileOpenKeepsWorking) {
