@@ -35,21 +35,6 @@ void update_tape_menu(bool tape_unit_connected) {
     platform_enable_menu_item(MENU_CLOSE_K7, tape_unit_connected && open);
 }
 
-void tape_open() {
-    OpenFileRequest request;
-    request.owner = main_window;
-    request.filters = {{"K7 Files (*.k7)", "*.k7"}, {"All Files (*.*)", "*.*"}};
-    request.initial_directory = program_directory;
-    request.default_extension = "k7";
-    request.show_read_only = true;
-    request.read_only_checked = true;
-    request.create_prompt = true;
-    OpenFileResult choice = platform_open_file_dialog(request);
-    if (!choice.accepted) return;
-    // The dialog has asked before a missing file is created.
-    tape_insert(choice.path, choice.read_only, true);
-}
-
 bool tape_insert(const std::string& path, bool write_protected, bool create) {
     tape_drive.write_protected = write_protected;
     // A write-protected tape is opened for reading only, so read-only and

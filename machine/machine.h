@@ -100,5 +100,9 @@ void hard_reset();
 void init_program();
 
 // cartridge.cpp
-void load_cartridge();
+// Loads the cartridge image at `path`, as "&Load cartridge" (host/) does
+// once a file is chosen: "Cartridge file opening error" and nothing changed
+// when it cannot be opened; else the menu shows a loaded cartridge, up to
+// 16 KiB are read at 0xB000 and the processor is reset. True when loaded.
+bool load_cartridge_file(const std::string& path);
 void unload_cartridge();

@@ -1,5 +1,6 @@
-// The cassette: the file dialog, reads and writes at the file position, the
-// three hook bodies, the menu states and every message.
+// The cassette: putting a file in the drive, reads and writes at the file
+// position, the three hook bodies, the menu states and every message. (The
+// file dialog of "&Open k7" is tested with the file commands, in host/.)
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -23,11 +24,9 @@ protected:
     void SetUp() override { reset_emulator_state(); }
     void TearDown() override { tape_close(); }
 
-    // Opens `path` through "&Open k7" with the read-only box as given.
-    void open_k7(const std::string& path, bool read_only = false) {
-        headless_platform.file_choices.push_back(OpenFileResult{true, path, read_only});
-        tape_open();
-    }
+    // Opens `path` as "&Open k7" does once it is chosen, with the read-only
+    // box as given (a missing file is created: the dialog has asked).
+    void open_k7(const std::string& path, bool read_only = false) { tape_insert(path, read_only, true); }
     std::string k7(const std::vector<uint8_t>& bytes, const std::string& name = "tape.k7") {
         std::string path = directory.file(name);
         write_file(path, bytes);
@@ -46,25 +45,6 @@ protected:
     }
     ScratchDirectory directory;
 };
-
-TEST_F(TapeTest, DialogRequest) {
-    tape_open();  // cancelled
-    ASSERT_EQ(headless_platform.file_requests.size(), 1u);
-    const OpenFileRequest& request = headless_platform.file_requests[0];
-    ASSERT_EQ(request.filters.size(), 2u);
-    EXPECT_EQ(request.filters[0].description, "K7 Files (*.k7)");
-    EXPECT_EQ(request.filters[0].pattern, "*.k7");
-    EXPECT_EQ(request.filters[1].description, "All Files (*.*)");
-    EXPECT_EQ(request.filters[1].pattern, "*.*");
-    EXPECT_EQ(request.initial_directory, program_directory);
-    EXPECT_EQ(request.default_extension, "k7");
-    EXPECT_TRUE(request.show_read_only);
-    EXPECT_TRUE(request.read_only_checked);
-    EXPECT_TRUE(request.create_prompt);
-    EXPECT_EQ(request.owner, main_window);
-    EXPECT_TRUE(headless_platform.menu_items.empty()) << "cancel changes nothing";
-    EXPECT_TRUE(tape_drive.write_protected);
-}
 
 TEST_F(TapeTest, OpenAndCloseSetTheMenu) {
     open_k7(k7({1, 2, 3}));

@@ -184,8 +184,7 @@ int run(const RunOptions& options, const char* argv0) {
     update_tape_menu(device_settings.tape_unit);
 
     if (!options.cartridge_path.empty()) {
-        headless_platform.file_choices.push_back(OpenFileResult{true, options.cartridge_path, true});
-        load_cartridge();
+        load_cartridge_file(options.cartridge_path);
     }
     if (!options.k7_path.empty()) {
         // Nobody can be asked whether to create a missing file: only
