@@ -90,7 +90,7 @@ TEST_F(RunTest, ExitStatusTellsHowTheRunWent) {
     }
     struct Case {
         const char* name;
-        std::initializer_list<uint8_t> program;
+        std::vector<uint8_t> program;
         std::vector<std::string> args;
         int status;
         bool with_rom = true;
