@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "hooks.h"
 #include "host_file.h"
@@ -50,7 +51,12 @@ extern TapeDrive tape_drive;
 // MO5 RAM byte where the ROM's cassette routines build the byte in transit.
 constexpr uint16_t TAPE_BYTE_ADDRESS = 0x2045;
 
-void tape_open();
+// Puts the K7 file at `path` in the drive, as "&Open k7" (host/) does once
+// a file is chosen: the write protection is set, then the file opened (for
+// reading only when write-protected; created empty if missing when `create`
+// says so, the user having been asked), with "K7 file open error" when it
+// cannot be. True when the file is open.
+bool tape_insert(const std::string& path, bool write_protected, bool create);
 void tape_rewind();
 void tape_seek_end();
 void tape_close();

@@ -9,12 +9,18 @@ TapeDrive tape_drive;
 
 namespace {
 
-void tape_message(const char* text, MessageIcon icon = MessageIcon::NONE) {
+void tape_message(const char* text, MessageIcon icon = MessageIcon::NONE, const std::string& detail = {}) {
     MessageBoxRequest message;
     message.text = text;
     message.caption = "VESKA error";
     message.icon = icon;
+    message.detail = detail;
     platform_message_box(message);
+}
+
+// The K7 file and why its last call failed, for the messages about it.
+std::string file_failure() {
+    return tape_drive.file.path + ": " + host_file_error_text(tape_drive.file.error);
 }
 
 bool tape_file_open() { return host_file_is_open(tape_drive.file); }
@@ -29,26 +35,17 @@ void update_tape_menu(bool tape_unit_connected) {
     platform_enable_menu_item(MENU_CLOSE_K7, tape_unit_connected && open);
 }
 
-void tape_open() {
-    OpenFileRequest request;
-    request.owner = main_window;
-    request.filters = {{"K7 Files (*.k7)", "*.k7"}, {"All Files (*.*)", "*.*"}};
-    request.initial_directory = program_directory;
-    request.default_extension = "k7";
-    request.show_read_only = true;
-    request.read_only_checked = true;
-    request.create_prompt = true;
-    OpenFileResult choice = platform_open_file_dialog(request);
-    if (!choice.accepted) return;
-
-    tape_drive.write_protected = choice.read_only;
-    // Opened for writing even when write-protected: the protection is ours,
-    // checked by tape_write_byte. The lock keeps other programs out.
-    if (!host_file_open_exclusive(tape_drive.file, choice.path)) {
-        tape_message("K7 file open error", MessageIcon::EXCLAMATION);
-        return;
+bool tape_insert(const std::string& path, bool write_protected, bool create) {
+    tape_drive.write_protected = write_protected;
+    // A write-protected tape is opened for reading only, so read-only and
+    // archived files can be played; it is never written, the protection
+    // being checked by tape_write_byte. The lock keeps other programs out.
+    if (!host_file_open_exclusive(tape_drive.file, path, {.write = !write_protected, .create = create})) {
+        tape_message("K7 file open error", MessageIcon::EXCLAMATION, file_failure());
+        return false;
     }
     update_tape_menu(true);
+    return true;
 }
 
 void tape_rewind() {
@@ -70,8 +67,9 @@ int tape_read_byte() {
     uint8_t byte = 0;
     long count = host_file_read(tape_drive.file, &byte, 1);
     if (count < 0) {
+        std::string failure = file_failure();
         tape_close();
-        tape_message("K7 file read error");
+        tape_message("K7 file read error", MessageIcon::NONE, failure);
         return -2;
     }
     return count == 0 ? 0 : byte;  // past the end: zero bytes for ever
@@ -91,8 +89,9 @@ bool tape_write_byte(uint8_t value) {
         return false;
     }
     if (!host_file_write(tape_drive.file, &value, 1)) {
+        std::string failure = file_failure();
         tape_close();
-        tape_message("K7 file write error");
+        tape_message("K7 file write error", MessageIcon::NONE, failure);
         return false;
     }
     return true;

@@ -18,6 +18,7 @@
 #include <string_view>
 
 #include "driver.h"
+#include "file_commands.h"
 #include "host.h"
 #include "machine.h"
 

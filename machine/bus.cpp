@@ -9,6 +9,7 @@
 
 MachineMemory machine_memory{};
 std::string rom_image_override;
+RomImageFile rom_image_file;
 
 namespace {
 
@@ -67,15 +68,29 @@ void bus_write16(uint16_t address, uint16_t value) {
     bus_write8(static_cast<uint16_t>(address + 1), static_cast<uint8_t>(value));
 }
 
-void load_rom_image() {
-    std::memset(machine_memory.main + 0xB000, 0, 0x1000);
+std::string rom_image_path() {
+    return rom_image_override.empty() ? program_directory + "veska.sys" : rom_image_override;
+}
+
+bool load_rom_file(const std::string& path) {
     HostFile file;
-    std::string path = rom_image_override.empty() ? program_directory + "veska.sys" : rom_image_override;
+    rom_image_file = RomImageFile{path, 0, 0};
     if (!host_file_open_read(file, path)) {
-        show_fatal_message(main_window, "Cannot find veska.sys file");
-        return;
+        rom_image_file.error = file.error;
+        return false;
     }
+    rom_image_file.bytes = file.size;
     // Up to 16 KiB at 0xC000; a shorter file leaves the rest as it was.
     host_file_read(file, machine_memory.main + 0xC000, ROM_IMAGE_BYTES);
     host_file_close(file);
+    return true;
+}
+
+void load_rom_image() {
+    std::memset(machine_memory.main + 0xB000, 0, 0x1000);
+    std::string path = rom_image_path();
+    if (!load_rom_file(path)) {
+        show_fatal_message(main_window, "Cannot find veska.sys file",
+                           path + ": " + host_file_error_text(rom_image_file.error));
+    }
 }

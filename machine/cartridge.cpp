@@ -4,24 +4,16 @@
 #include "host_file.h"
 #include "machine.h"
 
-void load_cartridge() {
-    OpenFileRequest request;
-    request.owner = main_window;
-    request.filters = {{"Cartridge Files (*.rom)", "*.rom"}, {"All Files (*.*)", "*.*"}};
-    request.initial_directory = program_directory;
-    request.default_extension = "rom";
-    request.show_read_only = false;
-    OpenFileResult choice = platform_open_file_dialog(request);
-    if (!choice.accepted) return;
-
+bool load_cartridge_file(const std::string& path) {
     HostFile file;
-    if (!host_file_open_read(file, choice.path)) {
+    if (!host_file_open_read(file, path)) {
         MessageBoxRequest message;
         message.text = "Cartridge file opening error";
         message.caption = "VESKA error";
         message.icon = MessageIcon::EXCLAMATION;
+        message.detail = path + ": " + host_file_error_text(file.error);
         platform_message_box(message);
-        return;
+        return false;
     }
     platform_enable_menu_item(MENU_LOAD_CARTRIDGE, false);
     platform_enable_menu_item(MENU_UNLOAD_CARTRIDGE, true);
@@ -29,6 +21,7 @@ void load_cartridge() {
     host_file_read(file, machine_memory.main + 0xB000, CARTRIDGE_BYTES);
     host_file_close(file);
     cpu_reset();
+    return true;
 }
 
 void unload_cartridge() {

@@ -41,10 +41,24 @@ struct MachineMemory {
 extern MachineMemory machine_memory;
 
 // bus.cpp (the bus operations themselves are declared in bus.h)
-// Loads veska.sys from program_directory, or the file named by
-// rom_image_override when that is set (veska-run --rom).
+// Loads the ROM image found by rom_image_path, or ends the program with
+// "Cannot find veska.sys file".
 void load_rom_image();
+// Where the ROM image is looked for: veska.sys in program_directory, or the
+// file named by rom_image_override when that is set (veska-run --rom).
+std::string rom_image_path();
 extern std::string rom_image_override;
+// Opens the ROM image at `path` and reads up to 16 KiB of it into
+// 0xC000-0xFFFF; false (nothing read) if it cannot be opened.
+bool load_rom_file(const std::string& path);
+// What the last load_rom_file found: the file, its size in bytes (veska-run
+// warns when it is not 16 KiB), and the reason when it could not be opened.
+struct RomImageFile {
+    std::string path;
+    uint64_t bytes = 0;
+    int error = 0;
+};
+extern RomImageFile rom_image_file;
 
 // video.cpp: the 336 x 216 screen image, pixels B,G,R,0 in memory order,
 // rows top-down. The platform owns the pixel storage; null draws nothing.
@@ -86,5 +100,9 @@ void hard_reset();
 void init_program();
 
 // cartridge.cpp
-void load_cartridge();
+// Loads the cartridge image at `path`, as "&Load cartridge" (host/) does
+// once a file is chosen: "Cartridge file opening error" and nothing changed
+// when it cannot be opened; else the menu shows a loaded cartridge, up to
+// 16 KiB are read at 0xB000 and the processor is reset. True when loaded.
+bool load_cartridge_file(const std::string& path);
 void unload_cartridge();

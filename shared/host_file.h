@@ -1,25 +1,42 @@
-// Host files, the one place where the emulator touches the operating
-// system's file calls: ROM and cartridge images are read, K7 files are read
-// and written one byte at a time.
+// Host files, the one place where the emulator and its tools touch the
+// operating system's file calls: ROM and cartridge images are read, K7 files
+// are read and written one byte at a time, and the tools' outputs (pictures,
+// sound, assembled files) are written so that they never clobber anything.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
 
+// Reasons of our own for refusing what opened but is no file of bytes; the
+// other error numbers are the operating system's (errno).
+constexpr int HOST_FILE_IS_FIFO = -1;
+constexpr int HOST_FILE_IS_SOCKET = -2;
+constexpr int HOST_FILE_IS_DEVICE = -3;
+constexpr int HOST_FILE_LOCKED = -4;  // another program holds its lock
+
 struct HostFile {
     intptr_t handle = -1;  // -1: not open
+    std::string path;      // as opened, for messages
+    uint64_t size = 0;     // the file's size when it was opened
+    int error = 0;         // why the last call on it failed; 0 if none has
 };
 
 // Opens an existing regular file for reading; other readers may have it
-// open too. False for a missing, unreadable or non-regular file.
+// open too. False for a missing, unreadable or non-regular file (a FIFO, a
+// socket, a directory or a device), at once: the open never waits.
 bool host_file_open_read(HostFile& file, const std::string& path);
 
-// Opens a file for reading and writing, creating it empty if it does not
-// exist, and takes an exclusive lock so no other program can open it at the
-// same time. Positioned at the start. False on any failure (the lock held
-// elsewhere included).
-bool host_file_open_exclusive(HostFile& file, const std::string& path);
+// How a K7 file is opened. A file opened without `write` can still be locked.
+struct HostFileAccess {
+    bool write = true;   // for reading and writing; else for reading only
+    bool create = true;  // a missing file is created empty
+};
+
+// Opens a regular file or a character device and takes an exclusive lock so
+// that no other program can open it at the same time. Positioned at the
+// start. False on any failure (the lock held elsewhere included), at once.
+bool host_file_open_exclusive(HostFile& file, const std::string& path, HostFileAccess access = {});
 
 bool host_file_is_open(const HostFile& file);
 
@@ -34,3 +51,39 @@ bool host_file_seek_start(HostFile& file);
 bool host_file_seek_end(HostFile& file);
 
 void host_file_close(HostFile& file);
+
+// The text of an error number of these functions ("Is a directory").
+std::string host_file_error_text(int error);
+
+// A file being written. Its bytes go to a new temporary file in the
+// target's directory, created exclusively under an unpredictable name,
+// which replaces the target only when host_output_finish succeeds. A target
+// that is a symbolic link is followed: the file it names is replaced and the
+// link stays. An existing target that is no regular file (a device such as
+// /dev/stdout, a FIFO) is written directly in place; a directory is an error.
+struct HostOutput {
+    intptr_t handle = -1;   // -1: not open
+    std::string path;       // as given, for messages
+    std::string target;     // the file that the temporary replaces
+    std::string temporary;  // empty when written in place
+    int error = 0;          // the first failure's error number; 0 while none
+};
+
+bool host_output_open(HostOutput& output, const std::string& path);
+// Appends bytes; false (and nothing more is written) after any failure.
+bool host_output_write(HostOutput& output, const void* bytes, size_t size);
+// Whether bytes already written can be written again (false in place,
+// where the target may be a pipe).
+bool host_output_can_rewrite(const HostOutput& output);
+// Writes bytes again at `offset`, e.g. a header whose sizes are known last.
+bool host_output_rewrite(HostOutput& output, uint64_t offset, const void* bytes, size_t size);
+// Closes, and renames the temporary over the target. False if anything
+// failed since the open; the temporary is then removed and the target left
+// as it was.
+bool host_output_finish(HostOutput& output);
+// Closes and removes the temporary; the target stays as it was.
+void host_output_abandon(HostOutput& output);
+
+// The whole of a file at once, through a HostOutput. On failure `error`
+// holds the reason.
+bool host_output_write_file(const std::string& path, const void* bytes, size_t size, int& error);

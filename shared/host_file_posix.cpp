@@ -1,51 +1,155 @@
 // Host files on POSIX systems: open(2), read(2), write(2), lseek(2), and an
 // flock(2) lock standing for the Win32 "no sharing" open of a K7 file.
+//
+// Every open of an input is non-blocking (a FIFO would otherwise wait for a
+// writer for ever); what was opened is then looked at with fstat(2), refused
+// unless it is a file of bytes, and switched back to blocking reads.
 #include "host_file.h"
 
+#include <array>
 #include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
 
-int descriptor(const HostFile& file) { return static_cast<int>(file.handle); }
+int descriptor(intptr_t handle) { return static_cast<int>(handle); }
 
-bool is_regular(int fd) {
-    struct stat info {};
-    return fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+bool failed(HostFile& file, int error) {
+    file.error = error;
+    return false;
 }
 
-// K7 files may also be character devices (a null or full device).
-bool is_regular_or_device(int fd) {
+// Why an open of `path` failed: the system's error number, except that a
+// socket (which open(2) answers with ENXIO) is named as such.
+int open_error(const std::string& path, int error) {
     struct stat info {};
-    return fstat(fd, &info) == 0 && (S_ISREG(info.st_mode) || S_ISCHR(info.st_mode));
+    if (error == ENXIO && stat(path.c_str(), &info) == 0 && S_ISSOCK(info.st_mode)) return HOST_FILE_IS_SOCKET;
+    return error;
+}
+
+// 0 when the opened file can be read as a file of bytes: a regular file, or
+// a character device where `devices` allows it. Otherwise the reason.
+int kind_error(int fd, bool devices, uint64_t& size) {
+    struct stat info {};
+    if (fstat(fd, &info) != 0) return errno;
+    size = info.st_size > 0 ? static_cast<uint64_t>(info.st_size) : 0;
+    if (S_ISREG(info.st_mode)) return 0;
+    if (S_ISCHR(info.st_mode) && devices) return 0;
+    if (S_ISDIR(info.st_mode)) return EISDIR;
+    if (S_ISFIFO(info.st_mode)) return HOST_FILE_IS_FIFO;
+    if (S_ISSOCK(info.st_mode)) return HOST_FILE_IS_SOCKET;
+    return HOST_FILE_IS_DEVICE;
+}
+
+// Looks at what `fd` is and makes its reads blocking again; closes it and
+// records the reason when it is refused.
+bool accept_opened(HostFile& file, int fd, bool devices) {
+    int refused = kind_error(fd, devices, file.size);
+    if (refused == 0) {
+        int flags = fcntl(fd, F_GETFL);
+        if (flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) refused = errno;
+    }
+    if (refused != 0) {
+        close(fd);
+        return failed(file, refused);
+    }
+    file.handle = fd;
+    return true;
+}
+
+// The directory part of a path, with its separator ("" for a bare name).
+std::string directory_of(const std::string& path) {
+    size_t slash = path.rfind('/');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+// The name that a chain of symbolic links ending nowhere leads to, so that
+// writing through a dangling link creates the file it names.
+bool final_link_target(const std::string& path, std::string& target, int& error) {
+    std::string current = path;
+    for (int hops = 0; hops <= 40; ++hops) {
+        struct stat info {};
+        if (lstat(current.c_str(), &info) != 0) {
+            if (errno != ENOENT) {
+                error = errno;
+                return false;
+            }
+            target = current;
+            return true;
+        }
+        if (!S_ISLNK(info.st_mode)) {
+            target = current;
+            return true;
+        }
+        std::array<char, PATH_MAX> link{};
+        ssize_t length = readlink(current.c_str(), link.data(), link.size() - 1);
+        if (length < 0) {
+            error = errno;
+            return false;
+        }
+        std::string next(link.data(), static_cast<size_t>(length));
+        current = !next.empty() && next.front() == '/' ? next : directory_of(current) + next;
+    }
+    error = ELOOP;
+    return false;
+}
+
+// Twelve letters and digits that nobody can guess in advance.
+std::string unpredictable_suffix() {
+    static const char LETTERS[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    std::array<unsigned char, 12> random{};
+    size_t filled = 0;
+    while (filled < random.size()) {
+        ssize_t n = getrandom(random.data() + filled, random.size() - filled, 0);
+        if (n < 0 && errno != EINTR) std::abort();  // the kernel has no random source at all
+        if (n > 0) filled += static_cast<size_t>(n);
+    }
+    std::string suffix;
+    for (unsigned char byte : random) suffix += LETTERS[byte % (sizeof LETTERS - 1)];
+    return suffix;
+}
+
+bool output_failed(HostOutput& output, int error) {
+    if (output.error == 0) output.error = error;
+    return false;
 }
 
 }  // namespace
 
 bool host_file_open_read(HostFile& file, const std::string& path) {
     host_file_close(file);
-    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return false;
-    if (!is_regular(fd)) {
-        close(fd);
-        return false;
-    }
-    file.handle = fd;
-    return true;
+    file.path = path;
+    file.size = 0;
+    file.error = 0;
+    int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return failed(file, open_error(path, errno));
+    return accept_opened(file, fd, false);
 }
 
-bool host_file_open_exclusive(HostFile& file, const std::string& path) {
+bool host_file_open_exclusive(HostFile& file, const std::string& path, HostFileAccess access) {
     host_file_close(file);
-    int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-    if (fd < 0) return false;
-    if (!is_regular_or_device(fd) || flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        close(fd);
-        return false;
+    file.path = path;
+    file.size = 0;
+    file.error = 0;
+    const int flags = (access.write ? O_RDWR : O_RDONLY) | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+    int fd = open(path.c_str(), flags);
+    // Created only when missing, so that a file that exists opens for
+    // reading even where nothing may be created (a read-only mount).
+    if (fd < 0 && errno == ENOENT && access.create) fd = open(path.c_str(), flags | O_CREAT, 0666);
+    if (fd < 0) return failed(file, open_error(path, errno));
+    if (!accept_opened(file, fd, true)) return false;
+    if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        int error = errno == EWOULDBLOCK ? HOST_FILE_LOCKED : errno;
+        host_file_close(file);
+        return failed(file, error);
     }
-    file.handle = fd;
     return true;
 }
 
@@ -55,9 +159,10 @@ long host_file_read(HostFile& file, uint8_t* buffer, size_t size) {
     if (!host_file_is_open(file)) return -1;
     size_t done = 0;
     while (done < size) {
-        ssize_t n = read(descriptor(file), buffer + done, size - done);
+        ssize_t n = read(descriptor(file.handle), buffer + done, size - done);
         if (n < 0) {
             if (errno == EINTR) continue;
+            file.error = errno;
             return -1;
         }
         if (n == 0) break;
@@ -70,27 +175,149 @@ bool host_file_write(HostFile& file, const uint8_t* buffer, size_t size) {
     if (!host_file_is_open(file)) return false;
     size_t done = 0;
     while (done < size) {
-        ssize_t n = write(descriptor(file), buffer + done, size - done);
+        ssize_t n = write(descriptor(file.handle), buffer + done, size - done);
         if (n < 0) {
             if (errno == EINTR) continue;
-            return false;
+            return failed(file, errno);
         }
-        if (n == 0) return false;
+        if (n == 0) return failed(file, EIO);
         done += static_cast<size_t>(n);
     }
     return true;
 }
 
 bool host_file_seek_start(HostFile& file) {
-    return host_file_is_open(file) && lseek(descriptor(file), 0, SEEK_SET) == 0;
+    return host_file_is_open(file) && lseek(descriptor(file.handle), 0, SEEK_SET) == 0;
 }
 
 bool host_file_seek_end(HostFile& file) {
-    return host_file_is_open(file) && lseek(descriptor(file), 0, SEEK_END) >= 0;
+    return host_file_is_open(file) && lseek(descriptor(file.handle), 0, SEEK_END) >= 0;
 }
 
 void host_file_close(HostFile& file) {
     if (!host_file_is_open(file)) return;
-    close(descriptor(file));  // closing also releases the flock
+    close(descriptor(file.handle));  // closing also releases the flock
     file.handle = -1;
+}
+
+std::string host_file_error_text(int error) {
+    switch (error) {
+    case HOST_FILE_IS_FIFO: return "Is a FIFO, not a file";
+    case HOST_FILE_IS_SOCKET: return "Is a socket, not a file";
+    case HOST_FILE_IS_DEVICE: return "Is a device, not a file";
+    case HOST_FILE_LOCKED: return "Is in use by another program";
+    default: return std::strerror(error);
+    }
+}
+
+bool host_output_open(HostOutput& output, const std::string& path) {
+    host_output_abandon(output);
+    output = HostOutput{};
+    output.path = path;
+    struct stat info {};
+    bool replaces = false;
+    if (stat(path.c_str(), &info) == 0) {
+        if (S_ISDIR(info.st_mode)) return output_failed(output, EISDIR);
+        if (!S_ISREG(info.st_mode)) {
+            // A device or a FIFO: written in place, never replaced.
+            int fd = open(path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+            if (fd < 0) return output_failed(output, open_error(path, errno));
+            output.handle = fd;
+            output.target = path;
+            return true;
+        }
+        char* real = realpath(path.c_str(), nullptr);
+        if (real == nullptr) return output_failed(output, errno);
+        output.target = real;
+        std::free(real);
+        replaces = true;
+    } else if (errno == ENOENT) {
+        int error = 0;
+        if (!final_link_target(path, output.target, error)) return output_failed(output, error);
+    } else {
+        return output_failed(output, errno);
+    }
+
+    // O_EXCL never follows a link planted under the temporary's name: the
+    // open fails and another name is drawn.
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::string temporary = output.target + "." + unpredictable_suffix() + ".part";
+        int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0666);
+        if (fd < 0 && errno == EEXIST) continue;
+        if (fd < 0) return output_failed(output, errno);
+        // A replaced file keeps its permissions.
+        if (replaces) fchmod(fd, info.st_mode & 0777);
+        output.handle = fd;
+        output.temporary = temporary;
+        return true;
+    }
+    return output_failed(output, EEXIST);
+}
+
+bool host_output_write(HostOutput& output, const void* bytes, size_t size) {
+    if (output.error != 0) return false;
+    if (output.handle < 0) return output_failed(output, EBADF);
+    const auto* data = static_cast<const uint8_t*>(bytes);
+    size_t done = 0;
+    while (done < size) {
+        ssize_t n = write(descriptor(output.handle), data + done, size - done);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return output_failed(output, errno);
+        }
+        if (n == 0) return output_failed(output, EIO);
+        done += static_cast<size_t>(n);
+    }
+    return true;
+}
+
+bool host_output_can_rewrite(const HostOutput& output) { return output.handle >= 0 && !output.temporary.empty(); }
+
+bool host_output_rewrite(HostOutput& output, uint64_t offset, const void* bytes, size_t size) {
+    if (output.error != 0) return false;
+    if (!host_output_can_rewrite(output)) return output_failed(output, ESPIPE);
+    const auto* data = static_cast<const uint8_t*>(bytes);
+    size_t done = 0;
+    while (done < size) {
+        ssize_t n = pwrite(descriptor(output.handle), data + done, size - done, static_cast<off_t>(offset + done));
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return output_failed(output, errno);
+        }
+        if (n == 0) return output_failed(output, EIO);
+        done += static_cast<size_t>(n);
+    }
+    return true;
+}
+
+bool host_output_finish(HostOutput& output) {
+    if (output.handle < 0) {
+        output_failed(output, EBADF);
+    } else {
+        if (close(descriptor(output.handle)) != 0) output_failed(output, errno);
+        output.handle = -1;
+    }
+    if (!output.temporary.empty()) {
+        if (output.error == 0 && rename(output.temporary.c_str(), output.target.c_str()) != 0) {
+            output_failed(output, errno);
+        }
+        if (output.error != 0) unlink(output.temporary.c_str());
+        output.temporary.clear();
+    }
+    return output.error == 0;
+}
+
+void host_output_abandon(HostOutput& output) {
+    if (output.handle >= 0) close(descriptor(output.handle));
+    output.handle = -1;
+    if (!output.temporary.empty()) unlink(output.temporary.c_str());
+    output.temporary.clear();
+}
+
+bool host_output_write_file(const std::string& path, const void* bytes, size_t size, int& error) {
+    HostOutput output;
+    bool ok = host_output_open(output, path) && host_output_write(output, bytes, size);
+    ok = host_output_finish(output) && ok;
+    error = output.error;
+    return ok;
 }

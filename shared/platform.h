@@ -17,6 +17,10 @@ struct MessageBoxRequest {
     std::string caption;
     bool system_modal = true;         // false: plain OK box (the audio failure)
     MessageIcon icon = MessageIcon::NONE;
+    // For a message about a file: the file and the system's reason
+    // ("/home/me/veska.sys: Is a directory"). Not part of the box's text;
+    // veska-run prints it on a line of its own.
+    std::string detail;
 };
 
 // Shows a message box with an OK button and returns once it is dismissed.

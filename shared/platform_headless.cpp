@@ -1,8 +1,6 @@
 // The headless platform: records every request instead of showing it.
 #include "platform_headless.h"
 
-#include <cstdio>
-
 #include "shared.h"
 
 HeadlessPlatform headless_platform;
@@ -27,10 +25,11 @@ bool headless_menu_enabled(int id) {
 }
 
 void platform_message_box(const MessageBoxRequest& request) {
-    headless_platform.messages.push_back(request);
-    if (headless_platform.echo_messages) {
-        std::fprintf(stderr, "%s: %s\n", request.caption.c_str(), request.text.c_str());
+    if (headless_platform.message_sink != nullptr) {
+        headless_platform.message_sink(request);
+        return;
     }
+    headless_platform.messages.push_back(request);
 }
 
 OpenFileResult platform_open_file_dialog(const OpenFileRequest& request) {

@@ -16,7 +16,9 @@ struct HeadlessPlatform {
     std::deque<OpenFileResult> file_choices;       // answers; empty: cancel
     std::map<int, bool> menu_items;                // last state of each item
     std::vector<PlatformWindow*> close_requests;   // every close request
-    bool echo_messages = false;                    // also print "caption: text" on stderr
+    // Set: every message goes there instead and none is kept (veska-run,
+    // whose runs may show a message every frame for ever).
+    void (*message_sink)(const MessageBoxRequest& message) = nullptr;
 };
 extern HeadlessPlatform headless_platform;
 

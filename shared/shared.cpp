@@ -8,10 +8,11 @@ int32_t frame_instruction_count = 0;
 PlatformWindow* main_window = nullptr;
 std::string program_directory;
 
-void show_fatal_message(PlatformWindow* window, const std::string& text) {
+void show_fatal_message(PlatformWindow* window, const std::string& text, const std::string& detail) {
     MessageBoxRequest request;
     request.owner = nullptr;
     request.text = text;
+    request.detail = detail;
     request.caption = "VESKA fatal error";
     request.system_modal = true;
     platform_message_box(request);

@@ -65,7 +65,8 @@ extern std::string program_directory;
 
 // Shows a fatal error (no owner, system-modal, "VESKA fatal error"), then
 // asks `window` to close so the program ends once the message is dismissed.
-void show_fatal_message(PlatformWindow* window, const std::string& text);
+// `detail`: the file and the system's reason, for a message about a file.
+void show_fatal_message(PlatformWindow* window, const std::string& text, const std::string& detail = {});
 
 // Menu item ids of menu 100.
 constexpr int MENU_OPEN_K7 = 9001;

@@ -1,5 +1,6 @@
-// The cassette: the file dialog, reads and writes at the file position, the
-// three hook bodies, the menu states and every message.
+// The cassette: putting a file in the drive, reads and writes at the file
+// position, the three hook bodies, the menu states and every message. (The
+// file dialog of "&Open k7" is tested with the file commands, in host/.)
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -23,11 +24,9 @@ protected:
     void SetUp() override { reset_emulator_state(); }
     void TearDown() override { tape_close(); }
 
-    // Opens `path` through "&Open k7" with the read-only box as given.
-    void open_k7(const std::string& path, bool read_only = false) {
-        headless_platform.file_choices.push_back(OpenFileResult{true, path, read_only});
-        tape_open();
-    }
+    // Opens `path` as "&Open k7" does once it is chosen, with the read-only
+    // box as given (a missing file is created: the dialog has asked).
+    void open_k7(const std::string& path, bool read_only = false) { tape_insert(path, read_only, true); }
     std::string k7(const std::vector<uint8_t>& bytes, const std::string& name = "tape.k7") {
         std::string path = directory.file(name);
         write_file(path, bytes);
@@ -46,25 +45,6 @@ protected:
     }
     ScratchDirectory directory;
 };
-
-TEST_F(TapeTest, DialogRequest) {
-    tape_open();  // cancelled
-    ASSERT_EQ(headless_platform.file_requests.size(), 1u);
-    const OpenFileRequest& request = headless_platform.file_requests[0];
-    ASSERT_EQ(request.filters.size(), 2u);
-    EXPECT_EQ(request.filters[0].description, "K7 Files (*.k7)");
-    EXPECT_EQ(request.filters[0].pattern, "*.k7");
-    EXPECT_EQ(request.filters[1].description, "All Files (*.*)");
-    EXPECT_EQ(request.filters[1].pattern, "*.*");
-    EXPECT_EQ(request.initial_directory, program_directory);
-    EXPECT_EQ(request.default_extension, "k7");
-    EXPECT_TRUE(request.show_read_only);
-    EXPECT_TRUE(request.read_only_checked);
-    EXPECT_TRUE(request.create_prompt);
-    EXPECT_EQ(request.owner, main_window);
-    EXPECT_TRUE(headless_platform.menu_items.empty()) << "cancel changes nothing";
-    EXPECT_TRUE(tape_drive.write_protected);
-}
 
 TEST_F(TapeTest, OpenAndCloseSetTheMenu) {
     open_k7(k7({1, 2, 3}));
@@ -233,6 +213,39 @@ TEST_F(TapeTest, OpenWhileOpenIsRefusedToAnotherProgram) {
     host_file_close(second);
 }
 
+TEST_F(TapeTest, WriteProtectedTapeIsOpenedForReadingOnlyAndLocked) {
+    std::string path = k7({4, 5});
+    for (bool write_protected : {true, false}) {
+        open_k7(path, write_protected);
+        ASSERT_TRUE(host_file_is_open(tape_drive.file));
+        int access = fcntl(static_cast<int>(tape_drive.file.handle), F_GETFL) & O_ACCMODE;
+        EXPECT_EQ(access, write_protected ? O_RDONLY : O_RDWR) << write_protected;
+        HostFile second;
+        EXPECT_FALSE(host_file_open_exclusive(second, path, {.write = false, .create = false})) << write_protected;
+        EXPECT_EQ(host_file_error_text(second.error), "Is in use by another program");
+        EXPECT_EQ(tape_read_byte(), 4);
+        tape_close();
+    }
+    EXPECT_TRUE(headless_platform.messages.empty());
+}
+
+TEST_F(TapeTest, InsertCreatesAMissingFileOnlyWhenAsked) {
+    // The dialog has asked before creating; veska-run without --k7-write
+    // may not create anything.
+    std::string path = directory.file("new.k7");
+    EXPECT_FALSE(tape_insert(path, true, false));
+    EXPECT_FALSE(std::filesystem::exists(path));
+    ASSERT_EQ(headless_platform.messages.size(), 1u);
+    EXPECT_EQ(headless_platform.messages[0].text, "K7 file open error");
+    EXPECT_EQ(headless_platform.messages[0].detail, path + ": No such file or directory");
+    EXPECT_TRUE(headless_platform.menu_items.empty());
+    EXPECT_TRUE(tape_drive.write_protected);
+
+    EXPECT_TRUE(tape_insert(path, true, true));
+    EXPECT_TRUE(std::filesystem::exists(path));
+    expect_menu(false, true);
+}
+
 TEST_F(TapeTest, DirectoryCannotBeOpened) {
     open_k7(directory.path().string());
     EXPECT_EQ(message_texts(), std::vector<std::string>{"K7 file open error"});
@@ -313,8 +326,9 @@ TEST_F(TapeTest, UnreadableFileCannotBeOpened) {
     EXPECT_EQ(message_texts(), std::vector<std::string>{"K7 file open error"});
 }
 
-TEST_F(TapeTest, ReadOnlyFileSystemCannotBeOpened) {
-    // A K7 is always opened for writing, so a read-only medium refuses it.
+TEST_F(TapeTest, ReadOnlyFileSystemOpensOnlyWriteProtected) {
+    // A write-protected K7 is opened for reading only, so a read-only medium
+    // plays; opened for writing, it is refused.
     std::string mount_point = directory.file("ro");
     std::filesystem::create_directory(mount_point);
     if (mount("veska-test", mount_point.c_str(), "tmpfs", 0, nullptr) != 0) {
@@ -322,11 +336,25 @@ TEST_F(TapeTest, ReadOnlyFileSystemCannotBeOpened) {
     }
     write_file(mount_point + "/tape.k7", {1, 2, 3});
     bool remounted = mount(nullptr, mount_point.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) == 0;
-    if (remounted) open_k7(mount_point + "/tape.k7", true);
+    int first_byte = -1;
+    std::vector<std::string> protected_messages;
+    if (remounted) {
+        open_k7(mount_point + "/tape.k7", true);
+        first_byte = tape_read_byte();
+        protected_messages = message_texts();
+        tape_close();
+        headless_platform.messages.clear();
+        open_k7(mount_point + "/tape.k7", false);
+    }
+    bool open_for_writing = host_file_is_open(tape_drive.file);
+    tape_close();
     umount(mount_point.c_str());
     if (!remounted) GTEST_SKIP() << "cannot remount read-only here";
+    EXPECT_EQ(first_byte, 1);
+    EXPECT_TRUE(protected_messages.empty());
     EXPECT_EQ(message_texts(), std::vector<std::string>{"K7 file open error"});
-    EXPECT_FALSE(host_file_is_open(tape_drive.file));
+    EXPECT_EQ(headless_platform.messages[0].detail, mount_point + "/tape.k7: Read-only file system");
+    EXPECT_FALSE(open_for_writing);
 }
 
 TEST_F(TapeTest, DeletedWhileOpenKeepsWorking) {

@@ -68,8 +68,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         write(program_directory + "veska.sys", rom.data(), rom.size());
         load_rom_image();
         write(program_directory + "game.rom", image, image_size);
-        headless_platform.file_choices.push_back(OpenFileResult{true, program_directory + "game.rom", true});
-        load_cartridge();
+        if (!load_cartridge_file(program_directory + "game.rom")) fail("cartridge not loaded");
         if (headless_menu_enabled(MENU_LOAD_CARTRIDGE) || !headless_menu_enabled(MENU_UNLOAD_CARTRIDGE)) fail("menu");
         for (size_t i = 0; i < CARTRIDGE_BYTES; ++i) {
             uint8_t before = i < 0x1000 ? 0x00 : 0x12;

@@ -106,8 +106,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         case 0:  // "&Open k7", only offered while closed
             if (model.open) break;
             ++at;
-            headless_platform.file_choices.push_back(OpenFileResult{true, path, (arg & 1) != 0});
-            tape_open();
+            tape_insert(path, (arg & 1) != 0, true);
             model.open = true;
             model.position = 0;
             model.write_protected = (arg & 1) != 0;

@@ -1,6 +1,7 @@
 #include "harness.h"
 
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -8,8 +9,13 @@
 #include <stdexcept>
 #include <fcntl.h>
 #include <png.h>
+#include <grp.h>
+#include <sched.h>
+#include <signal.h>
 #include <spawn.h>
+#include <sys/mount.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 #include "cpu.h"
@@ -119,6 +125,59 @@ ProcessResult run_process(const std::vector<std::string>& argv) {
         if (WIFEXITED(status)) result.exit_code = WEXITSTATUS(status);
     }
     posix_spawn_file_actions_destroy(&actions);
+    std::vector<uint8_t> out = read_file(out_path);
+    std::vector<uint8_t> err = read_file(err_path);
+    result.out.assign(out.begin(), out.end());
+    result.err.assign(err.begin(), err.end());
+    return result;
+}
+
+ProcessResult run_process_limited(const std::vector<std::string>& argv, const ProcessLimits& limits) {
+    constexpr int SETUP_FAILED = 125;
+    ScratchDirectory scratch_for_output(false);
+    std::string out_path = scratch_for_output.file("stdout");
+    std::string err_path = scratch_for_output.file("stderr");
+    write_file(out_path, {});
+    write_file(err_path, {});
+    std::vector<char*> args;
+    for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
+    args.push_back(nullptr);
+    const char* read_only = limits.read_only_directory.empty() ? nullptr : limits.read_only_directory.c_str();
+    const bool drop = limits.unprivileged && geteuid() == 0;
+
+    ProcessResult result;
+    pid_t pid = fork();
+    if (pid == 0) {
+        // Only system calls from here on: the parent may have other threads.
+        int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (out < 0 || err < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0) _exit(SETUP_FAILED);
+        if (read_only != nullptr &&
+            (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+             mount(read_only, read_only, nullptr, MS_BIND, nullptr) != 0 ||
+             mount(nullptr, read_only, nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) != 0)) {
+            _exit(SETUP_FAILED);
+        }
+        if (drop && (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0)) _exit(SETUP_FAILED);
+        execv(args[0], args.data());
+        _exit(SETUP_FAILED);
+    }
+    if (pid > 0) {
+        int status = 0;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(limits.seconds);
+        pid_t done = 0;
+        while ((done = waitpid(pid, &status, WNOHANG)) == 0) {
+            if (std::chrono::steady_clock::now() >= deadline) {
+                kill(pid, SIGKILL);
+                waitpid(pid, &status, 0);
+                result.timed_out = true;
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        if (!result.timed_out && done == pid && WIFEXITED(status)) result.exit_code = WEXITSTATUS(status);
+        result.setup_failed = result.exit_code == SETUP_FAILED;
+    }
     std::vector<uint8_t> out = read_file(out_path);
     std::vector<uint8_t> err = read_file(err_path);
     result.out.assign(out.begin(), out.end());

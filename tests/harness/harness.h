@@ -62,8 +62,18 @@ struct ProcessResult {
     int exit_code = -1;  // -1 if it did not exit normally
     std::string out;
     std::string err;
+    bool timed_out = false;     // run_process_limited: killed at its time limit
+    bool setup_failed = false;  // run_process_limited: the limits could not be set up
 };
 ProcessResult run_process(const std::vector<std::string>& argv);
+
+// How run_process_limited starts a program.
+struct ProcessLimits {
+    int seconds = 30;                 // killed after that long, so a hang fails fast
+    bool unprivileged = false;        // run by root: as user and group nobody (65534)
+    std::string read_only_directory;  // mounted read-only for that process alone
+};
+ProcessResult run_process_limited(const std::vector<std::string>& argv, const ProcessLimits& limits);
 
 // A PNG read back with libpng, as RGB bytes.
 struct Png {

@@ -194,6 +194,18 @@ TEST_F(RomLoadTest, DirectoryIsNoImage) {
     expect_missing_rom_message();
 }
 
+TEST_F(RomLoadTest, FifoBesideTheProgramIsRefusedAtOnce) {
+    // An open that waited for a writer would hang here: the alarm ends the
+    // test program instead, so that the hang fails fast.
+    ASSERT_EQ(mkfifo(directory.file("veska.sys").c_str(), 0644), 0);
+    alarm(10);
+    load_rom_image();
+    alarm(0);
+    expect_missing_rom_message();
+    EXPECT_EQ(headless_platform.messages[0].detail, directory.file("veska.sys") + ": Is a FIFO, not a file");
+    EXPECT_EQ(rom_image_file.path, directory.file("veska.sys"));
+}
+
 TEST_F(RomLoadTest, UnreadableImageIsFatal) {
     if (geteuid() == 0) GTEST_SKIP() << "root reads every file";
     write_file(directory.file("veska.sys"), std::vector<uint8_t>(ROM_IMAGE_BYTES, 1));

@@ -1,4 +1,5 @@
-// Cartridge load and unload through the file dialog and the menu.
+// Cartridge load and unload, and the menu. (The file dialog of "&Load
+// cartridge" is tested with the file commands, in host/.)
 #include <gtest/gtest.h>
 
 #include "cpu.h"
@@ -17,37 +18,11 @@ protected:
         boot(directory, rom);
         headless_reset();
     }
-    void choose(const std::string& path) {
-        headless_platform.file_choices.push_back(OpenFileResult{true, path, false});
-    }
+    // "&Load cartridge" once `path` is chosen.
+    void load(const std::string& path) { load_cartridge_file(path); }
     ScratchDirectory directory;
     RomImage rom;
 };
-
-TEST_F(CartridgeTest, DialogRequest) {
-    load_cartridge();  // cancelled: no choice queued
-    ASSERT_EQ(headless_platform.file_requests.size(), 1u);
-    const OpenFileRequest& request = headless_platform.file_requests[0];
-    ASSERT_EQ(request.filters.size(), 2u);
-    EXPECT_EQ(request.filters[0].description, "Cartridge Files (*.rom)");
-    EXPECT_EQ(request.filters[0].pattern, "*.rom");
-    EXPECT_EQ(request.filters[1].description, "All Files (*.*)");
-    EXPECT_EQ(request.filters[1].pattern, "*.*");
-    EXPECT_EQ(request.initial_directory, program_directory);
-    EXPECT_EQ(request.default_extension, "rom");
-    EXPECT_FALSE(request.show_read_only);
-    EXPECT_FALSE(request.create_prompt);
-    EXPECT_EQ(request.owner, main_window);
-}
-
-TEST_F(CartridgeTest, CancelChangesNothing) {
-    cpu.PC = 0x1234;
-    load_cartridge();
-    EXPECT_TRUE(headless_platform.menu_items.empty());
-    EXPECT_TRUE(headless_platform.messages.empty());
-    EXPECT_EQ(cpu.PC, 0x1234);
-    EXPECT_EQ(machine_memory.main[0xC000], 0xA0);
-}
 
 TEST_F(CartridgeTest, SizesFillFromB000) {
     struct Case {
@@ -61,8 +36,7 @@ TEST_F(CartridgeTest, SizesFillFromB000) {
         std::string path = directory.file("game.rom");
         write_file(path, std::vector<uint8_t>(c.size, 0x5C));
         cpu.PC = 0x1234;
-        choose(path);
-        load_cartridge();
+        load(path);
         EXPECT_TRUE(headless_platform.messages.empty()) << c.size;
         EXPECT_FALSE(headless_menu_enabled(MENU_LOAD_CARTRIDGE)) << c.size;
         EXPECT_TRUE(headless_menu_enabled(MENU_UNLOAD_CARTRIDGE)) << c.size;
@@ -76,14 +50,15 @@ TEST_F(CartridgeTest, SizesFillFromB000) {
 
 TEST_F(CartridgeTest, UnopenableFileGivesMessage) {
     std::filesystem::create_directory(directory.path() / "dir.rom");
-    for (std::string path : {directory.file("missing.rom"), directory.file("dir.rom")}) {
+    for (auto [path, reason] : {std::pair{directory.file("missing.rom"), "No such file or directory"},
+                                std::pair{directory.file("dir.rom"), "Is a directory"}}) {
         headless_reset();
-        choose(path);
         cpu.PC = 0x1234;
-        load_cartridge();
+        EXPECT_FALSE(load_cartridge_file(path));
         ASSERT_EQ(headless_platform.messages.size(), 1u) << path;
         const MessageBoxRequest& message = headless_platform.messages[0];
         EXPECT_EQ(message.text, "Cartridge file opening error");
+        EXPECT_EQ(message.detail, path + ": " + reason);
         EXPECT_EQ(message.caption, "VESKA error");
         EXPECT_EQ(message.owner, nullptr);
         EXPECT_TRUE(message.system_modal);
@@ -96,8 +71,7 @@ TEST_F(CartridgeTest, UnopenableFileGivesMessage) {
 TEST_F(CartridgeTest, ProgramWritesNeverReachTheCartridge) {
     std::string path = directory.file("game.rom");
     write_file(path, std::vector<uint8_t>(16384, 0x5C));
-    choose(path);
-    load_cartridge();
+    load(path);
     for (uint8_t bank_register : {0x00, 0x08}) {
         bus_write8(BANK_REGISTER, bank_register);
         bus_write8(0xB000, 0x00);
@@ -111,8 +85,7 @@ TEST_F(CartridgeTest, HiddenWhileABankIsSelected) {
     bus_write8(BANK_REGISTER, 0x04);
     std::string path = directory.file("game.rom");
     write_file(path, std::vector<uint8_t>(16384, 0x5C));
-    choose(path);
-    load_cartridge();
+    load(path);
     EXPECT_EQ(bus_read8(0xB000), 0x00) << "extension bank 0 still in the window";
     bus_write8(BANK_REGISTER, 0x00);
     EXPECT_EQ(bus_read8(0xB000), 0x5C);
@@ -121,8 +94,7 @@ TEST_F(CartridgeTest, HiddenWhileABankIsSelected) {
 TEST_F(CartridgeTest, UnloadRestoresRomAndHooks) {
     std::string path = directory.file("game.rom");
     write_file(path, std::vector<uint8_t>(16384, 0x5C));
-    choose(path);
-    load_cartridge();
+    load(path);
     EXPECT_EQ(machine_memory.main[0xF168], 0x41) << "the cartridge ends below 0xF000";
     unload_cartridge();
     EXPECT_TRUE(headless_menu_enabled(MENU_LOAD_CARTRIDGE));

@@ -157,7 +157,9 @@ ScreenText screen_after(std::vector<std::string> args, ProcessResult* result) {
     ProcessResult run = run_free_rom(args);
     if (result != nullptr) *result = run;
     Png image;
-    if (run.exit_code != 0 || !read_png(shot, image)) {
+    // Status 3 tells of "VESKA error" messages (a case compares them).
+    const int status = run.err.find("VESKA error: ") != std::string::npos ? 3 : 0;
+    if (run.exit_code != status || !read_png(shot, image)) {
         ADD_FAILURE() << "veska-run failed: " << run.err;
         return ScreenText{};
     }

@@ -83,10 +83,71 @@ TEST_F(RunTest, HelpAndBadArguments) {
     }
 }
 
+TEST_F(RunTest, ExitStatusTellsHowTheRunWent) {
+    ProcessResult help = run({"--help"}, false);
+    for (const char* line : {"Exit status:", "  0  ", "  1  ", "  2  ", "  3  "}) {
+        EXPECT_NE(help.out.find(line), std::string::npos) << line;
+    }
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> program;
+        std::vector<std::string> args;
+        int status;
+        bool with_rom = true;
+    };
+    const std::string unwritable = directory.file("no/such/dir/shot.png");
+    for (const Case& c : std::vector<Case>{
+             {"no message", {0x20, 0xFE}, {"--frames", "3"}, 0},
+             {"an undefined opcode", {0x02, 0x20, 0xFE}, {"--frames", "3", "--stats"}, 3},
+             {"a K7 write refused", {0x10, 0xCE, 0x90, 0x00, 0xBD, 0xF1, 0xAF, 0x20, 0xFE}, {"--frames", "1"}, 3},
+             {"an output that cannot be written", {0x02, 0x20, 0xFE}, {"--frames", "1", "--screenshot", unwritable}, 1},
+             {"a fatal message", {0x20, 0xFE}, {"--frames", "1", "--rom", directory.file("none.sys")}, 1, false},
+             {"bad arguments", {0x20, 0xFE}, {"--frames", "1", "--zoom", "0"}, 2},
+         }) {
+        rom.put(0xF000, c.program);
+        ProcessResult result = run(c.args, c.with_rom);
+        EXPECT_EQ(result.exit_code, c.status) << c.name << ": " << result.err;
+    }
+}
+
+TEST_F(RunTest, FrameNumbersThatWouldOverflowAreRefused) {
+    rom.put(0xF000, {0x20, 0xFE});
+    struct Case {
+        std::vector<std::string> args;
+        const char* says;  // null: accepted
+    };
+    for (const Case& c : std::vector<Case>{
+             // 103 keys of 6 frames each from 615 frames before the last.
+             {{"--type-at", "18446744073709551000", "--type", std::string(103, 'A')},
+              "veska-run: --type-at 18446744073709551000: the typed text would run past the last frame number "
+              "(18446744073709551615)\n"},
+             {{"--press", "5:A:18446744073709551615"},
+              "veska-run: --press 5:A:18446744073709551615: the key would be released past the last frame number "
+              "(18446744073709551615)\n"},
+             {{"--press", "18446744073709551615:A"},
+              "veska-run: --press 18446744073709551615:A: the key would be released past the last frame number "
+              "(18446744073709551615)\n"},
+             // The last frame numbers themselves are fine.
+             {{"--press", "18446744073709551612:A:3"}, nullptr},
+             {{"--type-at", "18446744073709551609", "--type", "A"}, nullptr},
+         }) {
+        std::vector<std::string> args = c.args;
+        args.insert(args.end(), {"--frames", "1"});
+        ProcessResult result = run(args);
+        if (c.says == nullptr) {
+            EXPECT_EQ(result.exit_code, 0) << c.args[1] << ": " << result.err;
+        } else {
+            EXPECT_EQ(result.exit_code, 2) << c.args[1];
+            EXPECT_EQ(result.err.substr(0, result.err.find("usage:")), c.says) << c.args[1];
+        }
+    }
+}
+
 TEST_F(RunTest, MissingRomIsFatal) {
     ProcessResult result = run({"--frames", "5", "--rom", directory.file("none.sys")}, false);
     EXPECT_EQ(result.exit_code, 1);
-    EXPECT_EQ(result.err, "VESKA fatal error: Cannot find veska.sys file\n");
+    EXPECT_EQ(result.err, "VESKA fatal error: Cannot find veska.sys file\n  " + directory.file("none.sys") +
+                              ": No such file or directory\n");
 }
 
 TEST_F(RunTest, ScreenshotAtZoom) {
@@ -198,11 +259,11 @@ TEST_F(RunTest, ReadOnlyK7AndDisconnectedUnit) {
     std::string k7 = directory.file("keys.k7");
     write_file(k7, {1, 2});
     ProcessResult protected_run = run({"--frames", "10", "--k7", k7, "--type-at", "1", "--type", "A"});
-    EXPECT_EQ(protected_run.exit_code, 0);
+    EXPECT_EQ(protected_run.exit_code, 3);
     EXPECT_EQ(protected_run.err, "VESKA error: K7 is write protected\n");
     ProcessResult unplugged = run({"--frames", "10", "--k7", k7, "--k7-write", "--devices", "tape-unit=off",
                                    "--type-at", "1", "--type", "A"});
-    EXPECT_EQ(unplugged.exit_code, 0);
+    EXPECT_EQ(unplugged.exit_code, 3);
     EXPECT_EQ(unplugged.err, "VESKA error: K7 drive not selected\n");
     EXPECT_EQ(read_file(k7), (std::vector<uint8_t>{1, 2}));
 }
@@ -230,7 +291,7 @@ TEST_F(RunTest, LightPenFromScriptedMouse) {
 TEST_F(RunTest, IllegalOpcodeIsReportedAndTheRunGoesOn) {
     rom.put(0xF000, {0x02, 0x20, 0xFE});
     ProcessResult result = run({"--frames", "3", "--stats"});
-    EXPECT_EQ(result.exit_code, 0);
+    EXPECT_EQ(result.exit_code, 3) << "an error was shown";
     EXPECT_EQ(result.err, "VESKA error: Illegal 6809 operation code\nCode = 02 at PC = f001\n");
     EXPECT_NE(result.out.find("frames=3 "), std::string::npos) << result.out;
 }

@@ -86,7 +86,7 @@ TEST(VeskaAsm, AFileThatCannotBeWrittenLeavesNoOutputAtAll) {
     ProgramDirectory program;
     ToolRun run = run_tool(VESKA_ASM_PATH, {"prog.asm", "--listing", "no/such/dir/prog.lst"}, program.dir.path);
     EXPECT_EQ(run.exit_code, 1);
-    EXPECT_EQ(run.err, "veska-asm: cannot write 'no/such/dir/prog.lst'\n");
+    EXPECT_EQ(run.err, "veska-asm: cannot write 'no/such/dir/prog.lst': No such file or directory\n");
     int entries = 0;
     for (const auto& entry : std::filesystem::directory_iterator(program.dir.path)) {
         std::string name = entry.path().filename().string();

@@ -5,9 +5,8 @@
 #include <fstream>
 #include <sstream>
 
-#include <unistd.h>
-
 #include "asm_internal.h"
+#include "host_file.h"
 
 std::string format_value(int64_t value) {
     char text[40];
@@ -57,33 +56,24 @@ std::string format_depfile(const std::string& target, const std::vector<std::str
     return text;
 }
 
+// Every file is written in full before any is put in place, through the
+// host's safe writer (an unpredictable temporary beside each target).
 bool write_files_atomically(const std::vector<std::pair<std::string, std::string>>& files, std::string& error) {
-    namespace fs = std::filesystem;
-    std::vector<std::string> temporaries;
-    auto remove_temporaries = [&] {
-        std::error_code ignored;
-        for (const std::string& temporary : temporaries) fs::remove(temporary, ignored);
+    std::vector<HostOutput> outputs(files.size());
+    auto fail = [&](const HostOutput& output) {
+        error = "cannot write '" + output.path + "': " + host_file_error_text(output.error);
+        for (HostOutput& other : outputs) host_output_abandon(other);
+        return false;
     };
-    for (const auto& [path, content] : files) {
-        std::string temporary = path + ".tmp" + std::to_string(static_cast<long>(getpid()));
-        temporaries.push_back(temporary);
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        if (out) out.write(content.data(), static_cast<std::streamsize>(content.size()));
-        if (out) out.close();
-        if (!out) {
-            remove_temporaries();
-            error = "cannot write '" + path + "'";
-            return false;
+    for (size_t i = 0; i < files.size(); ++i) {
+        const std::string& content = files[i].second;
+        if (!host_output_open(outputs[i], files[i].first) ||
+            !host_output_write(outputs[i], content.data(), content.size())) {
+            return fail(outputs[i]);
         }
     }
-    for (size_t i = 0; i < files.size(); ++i) {
-        std::error_code failed;
-        fs::rename(temporaries[i], files[i].first, failed);
-        if (failed) {
-            remove_temporaries();
-            error = "cannot write '" + files[i].first + "': " + failed.message();
-            return false;
-        }
+    for (HostOutput& output : outputs) {
+        if (!host_output_finish(output)) return fail(output);
     }
     return true;
 }

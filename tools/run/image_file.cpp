@@ -1,10 +1,11 @@
 #include "image_file.h"
 
-#include <cstdio>
-#include <filesystem>
+#include <cerrno>
+
 #include <png.h>
 #include <vector>
 
+#include "host_file.h"
 #include "machine.h"
 
 namespace {
@@ -16,8 +17,17 @@ void put_rgb(uint8_t* out, uint32_t pixel) {
     out[2] = static_cast<uint8_t>(pixel);
 }
 
-bool write_png(std::FILE* file, const uint32_t* pixels, int zoom_x, int zoom_y) {
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+// libpng's output goes through the HostOutput; a failed write ends the
+// image at once, and libpng's own complaints stay off stderr.
+void put_bytes(png_structp png, png_bytep bytes, size_t size) {
+    if (!host_output_write(*static_cast<HostOutput*>(png_get_io_ptr(png)), bytes, size)) png_error(png, "write");
+}
+void flush_nothing(png_structp) {}
+void quiet_error(png_structp png, png_const_charp) { png_longjmp(png, 1); }
+void quiet_warning(png_structp, png_const_charp) {}
+
+bool write_png(HostOutput& output, const uint32_t* pixels, int zoom_x, int zoom_y) {
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, quiet_error, quiet_warning);
     if (png == nullptr) return false;
     png_infop info = png_create_info_struct(png);
     if (info == nullptr) {
@@ -31,7 +41,7 @@ bool write_png(std::FILE* file, const uint32_t* pixels, int zoom_x, int zoom_y) 
         png_destroy_write_struct(&png, &info);
         return false;
     }
-    png_init_io(png, file);
+    png_set_write_fn(png, &output, put_bytes, flush_nothing);
     png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
                  PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_write_info(png, info);
@@ -47,17 +57,19 @@ bool write_png(std::FILE* file, const uint32_t* pixels, int zoom_x, int zoom_y) 
 
 }  // namespace
 
-bool write_framebuffer_png(const std::string& path, const uint32_t* pixels, int zoom_x, int zoom_y) {
-    std::string temporary = path + ".part";
-    std::FILE* file = std::fopen(temporary.c_str(), "wb");
-    if (file == nullptr) return false;
-    bool written = write_png(file, pixels, zoom_x, zoom_y);
-    written = (std::fclose(file) == 0) && written;
-    std::error_code error;
-    if (written) std::filesystem::rename(temporary, path, error);
-    if (!written || error) {
-        std::filesystem::remove(temporary, error);
+bool write_framebuffer_png(const std::string& path, const uint32_t* pixels, int zoom_x, int zoom_y, int& error) {
+    HostOutput output;
+    if (!host_output_open(output, path)) {
+        error = output.error;
         return false;
     }
-    return true;
+    if (!write_png(output, pixels, zoom_x, zoom_y)) {
+        // libpng fails on its own only for want of memory.
+        error = output.error != 0 ? output.error : ENOMEM;
+        host_output_abandon(output);
+        return false;
+    }
+    bool written = host_output_finish(output);
+    error = output.error;
+    return written;
 }

@@ -28,8 +28,25 @@
 
 namespace {
 
+// Exit statuses, as --help lists them.
+constexpr int EXIT_FATAL = 1;           // a fatal message, or an output that cannot be written
+constexpr int EXIT_ERROR_MESSAGES = 3;  // the run showed at least one "VESKA error" message
+
 uint32_t framebuffer_storage[FRAMEBUFFER_WIDTH * FRAMEBUFFER_HEIGHT];
 std::atomic<bool> interrupted{false};
+uint64_t error_messages = 0;
+
+// Every message goes to stderr as it comes and is not kept, so a program
+// that errs every frame runs for ever in constant memory.
+void print_message(const MessageBoxRequest& message) {
+    std::fprintf(stderr, "%s: %s\n", message.caption.c_str(), message.text.c_str());
+    if (!message.detail.empty()) std::fprintf(stderr, "  %s\n", message.detail.c_str());
+    if (message.caption == "VESKA error") ++error_messages;
+}
+
+void report_unwritable(const std::string& path, int error) {
+    std::fprintf(stderr, "veska-run: cannot write %s: %s\n", path.c_str(), host_file_error_text(error).c_str());
+}
 
 void on_interrupt(int) { interrupted = true; }
 
@@ -100,8 +117,9 @@ std::string frame_file_name(const std::string& directory, uint64_t frame) {
 bool screenshot(const std::string& path, const RunOptions& options) {
     const int scale_x = options.zoom_given ? options.zoom_x : 1;
     const int scale_y = options.zoom_given ? options.zoom_y : 1;
-    if (write_framebuffer_png(path, framebuffer.pixels, scale_x, scale_y)) return true;
-    std::fprintf(stderr, "veska-run: cannot write %s\n", path.c_str());
+    int error = 0;
+    if (write_framebuffer_png(path, framebuffer.pixels, scale_x, scale_y, error)) return true;
+    report_unwritable(path, error);
     return false;
 }
 
@@ -125,7 +143,7 @@ int run(const RunOptions& options, const char* argv0) {
     // Start-up, in the desktop's order: program directory, framebuffer,
     // sound, ROM image, hard reset, speed.
     headless_reset();
-    headless_platform.echo_messages = true;
+    headless_platform.message_sink = print_message;
     program_directory = executable_directory(argv0);
     std::error_code ignored;
     std::filesystem::current_path(program_directory, ignored);
@@ -136,10 +154,15 @@ int run(const RunOptions& options, const char* argv0) {
     zoom_settings.client_height = SCREEN_HEIGHT * options.zoom_y;
 
     VirtualSoundDevice sound;
+    // A fatal end leaves no half-written output behind.
+    auto fatal_end = [&sound] {
+        host_output_abandon(sound.wav.output);
+        return EXIT_FATAL;
+    };
     if (!options.wav_path.empty()) {
         if (!wav_open(sound.wav, options.wav_path)) {
-            std::fprintf(stderr, "veska-run: cannot write %s\n", options.wav_path.c_str());
-            return 1;
+            report_unwritable(options.wav_path, sound.wav.output.error);
+            return fatal_end();
         }
         sound.recording = true;
     }
@@ -147,7 +170,12 @@ int run(const RunOptions& options, const char* argv0) {
 
     rom_image_override = options.rom_path;
     load_rom_image();
-    if (fatal_requested()) return 1;
+    if (fatal_requested()) return fatal_end();
+    if (rom_image_file.bytes != ROM_IMAGE_BYTES) {
+        std::fprintf(stderr, "veska-run: warning: the ROM image %s has %llu bytes, not %u\n",
+                     rom_image_file.path.c_str(), static_cast<unsigned long long>(rom_image_file.bytes),
+                     ROM_IMAGE_BYTES);
+    }
     hard_reset();
     const uint32_t speed = options.speed_percent.value_or(100);
     speed_settings.speed_percent = speed;
@@ -156,12 +184,12 @@ int run(const RunOptions& options, const char* argv0) {
     update_tape_menu(device_settings.tape_unit);
 
     if (!options.cartridge_path.empty()) {
-        headless_platform.file_choices.push_back(OpenFileResult{true, options.cartridge_path, true});
-        load_cartridge();
+        load_cartridge_file(options.cartridge_path);
     }
     if (!options.k7_path.empty()) {
-        headless_platform.file_choices.push_back(OpenFileResult{true, options.k7_path, !options.k7_write});
-        tape_open();
+        // Nobody can be asked whether to create a missing file: only
+        // --k7-write creates one.
+        tape_insert(options.k7_path, !options.k7_write, options.k7_write);
     }
 
     std::signal(SIGINT, on_interrupt);
@@ -201,7 +229,7 @@ int run(const RunOptions& options, const char* argv0) {
             interval_instructions = 0;
         }
         sound_device_advance(sound, frame_ms);
-        if (fatal_requested()) return 1;
+        if (fatal_requested()) return fatal_end();
         if (options.screenshot_every > 0 && frames % options.screenshot_every == 0) {
             outputs_ok = screenshot(frame_file_name(options.screenshot_directory, frames), options) && outputs_ok;
         }
@@ -216,11 +244,12 @@ int run(const RunOptions& options, const char* argv0) {
     tape_close();
     if (!options.screenshot_path.empty()) outputs_ok = screenshot(options.screenshot_path, options) && outputs_ok;
     if (sound.recording && !wav_close(sound.wav)) {
-        std::fprintf(stderr, "veska-run: cannot write %s\n", options.wav_path.c_str());
+        report_unwritable(options.wav_path, sound.wav.output.error);
         outputs_ok = false;
     }
     if (options.stats) print_stats(frames, instructions, host_seconds);
-    return outputs_ok ? 0 : 1;
+    if (!outputs_ok) return EXIT_FATAL;
+    return error_messages > 0 ? EXIT_ERROR_MESSAGES : 0;
 }
 
 }  // namespace

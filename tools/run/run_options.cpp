@@ -22,8 +22,8 @@ const char USAGE[] =
     "  --rom FILE             system ROM image (default: veska.sys beside veska-run)\n"
     "  --frames N             run N frames (20 ms of MO5 time each), then stop\n"
     "  --speed PERCENT        pace in real time at 10-999 % (default: as fast as possible)\n"
-    "  --k7 FILE              open a K7 cassette image, read-only\n"
-    "  --k7-write             allow writing to the K7 image\n"
+    "  --k7 FILE              open a K7 cassette image, read-only (it must exist)\n"
+    "  --k7-write             allow writing to the K7 image, creating it if missing\n"
     "  --k7-rewind-at FRAME   rewind the cassette before that frame\n"
     "  --k7-end-at FRAME      wind the cassette to its end before that frame\n"
     "  --cartridge FILE       load a cartridge image before the first frame\n"
@@ -47,7 +47,19 @@ const char USAGE[] =
     "  --stats                print frames, instructions and speed at the end\n"
     "  --stats-every N        also print them for every stretch of N frames\n"
     "  --trace N              print the first N instructions executed\n"
-    "  --help                 show this text\n";
+    "  --help                 show this text\n"
+    "\n"
+    "Messages go to stderr as they come, with their caption; a message about a\n"
+    "file is followed by a line with the file and the system's reason.\n"
+    "Outputs replace their file only once complete; a device or FIFO is written\n"
+    "in place.\n"
+    "\n"
+    "Exit status:\n"
+    "  0  the run ended without any message\n"
+    "  1  a fatal message (such as no ROM image), or an output that cannot be written\n"
+    "  2  bad arguments\n"
+    "  3  the run showed at least one \"VESKA error\" message (a K7 or cartridge\n"
+    "     error, an undefined opcode); statistics and outputs are still written\n";
 
 bool parse_number(const std::string& text, uint64_t& value) {
     if (text.empty()) return false;
@@ -108,6 +120,9 @@ constexpr JoystickKey JOYSTICK_KEYS[] = {
     {"joy2-right", MO5_KEY_JOY2_RIGHT}, {"joy2-fire", MO5_KEY_JOY2_FIRE},
 };
 
+// Whether `frame` + `frames` is still a frame number.
+bool fits_after(uint64_t frame, uint64_t frames) { return frames <= UINT64_MAX - frame; }
+
 void add_key_press(RunOptions& options, uint64_t frame, uint16_t host_key, uint64_t hold) {
     ScheduledEvent down;
     down.frame = frame;
@@ -157,6 +172,13 @@ bool schedule_typing(RunOptions& options, const std::vector<std::string>& texts,
                 error = std::string("cannot type '") + c + "' on the MO5 keyboard";
                 return false;
             }
+            // Pressed at `frame`, released `hold` frames later, and the next
+            // key `hold` frames after that.
+            if (!fits_after(frame, 2 * hold)) {
+                error = "--type-at " + std::to_string(start) + ": the typed text would run past the last frame number (" +
+                        std::to_string(UINT64_MAX) + ")";
+                return false;
+            }
             add_key_press(options, frame, host_key, hold);
             frame += 2 * hold;
         }
@@ -190,6 +212,11 @@ bool parse_press(RunOptions& options, const std::string& value, std::string& err
     }
     uint16_t host_key = 0;
     if (!resolve_key_name(rest, host_key, error)) return false;
+    if (!fits_after(frame, hold)) {
+        error = "--press " + value + ": the key would be released past the last frame number (" +
+                std::to_string(UINT64_MAX) + ")";
+        return false;
+    }
     add_key_press(options, frame, host_key, hold);
     return true;
 }

@@ -13,11 +13,15 @@ void put_u16(uint8_t* out, uint16_t value) {
     out[1] = static_cast<uint8_t>(value >> 8);
 }
 
+// Sizes of a stream whose length is not known, or too long for the header.
+constexpr uint32_t UNKNOWN_SIZE = 0xFFFFFFFF;
+
 // The 44-byte RIFF/WAVE header of a PCM stream of `data_bytes` bytes.
-void make_header(uint8_t header[44], uint32_t data_bytes) {
+void make_header(uint8_t header[44], uint64_t data_bytes) {
     const uint8_t tags[] = "RIFF....WAVEfmt ";
     for (int i = 0; i < 16; ++i) header[i] = tags[i];
-    put_u32(header + 4, 36 + data_bytes);
+    const bool fits = data_bytes <= UNKNOWN_SIZE - 36;
+    put_u32(header + 4, fits ? static_cast<uint32_t>(36 + data_bytes) : UNKNOWN_SIZE);
     put_u32(header + 16, 16);                         // fmt chunk size
     put_u16(header + 20, 1);                          // PCM
     put_u16(header + 22, 1);                          // mono
@@ -29,36 +33,28 @@ void make_header(uint8_t header[44], uint32_t data_bytes) {
     header[37] = 'a';
     header[38] = 't';
     header[39] = 'a';
-    put_u32(header + 40, data_bytes);
+    put_u32(header + 40, fits ? static_cast<uint32_t>(data_bytes) : UNKNOWN_SIZE);
 }
 
 }  // namespace
 
 bool wav_open(WavWriter& wav, const std::string& path) {
-    wav = WavWriter{};
-    wav.file = std::fopen(path.c_str(), "wb");
-    if (wav.file == nullptr) return false;
+    host_output_abandon(wav.output);
+    wav.data_bytes = 0;
     uint8_t header[44];
-    make_header(header, 0);
-    wav.failed = std::fwrite(header, 1, sizeof header, wav.file) != sizeof header;
-    return !wav.failed;
+    make_header(header, UINT64_MAX);
+    return host_output_open(wav.output, path) && host_output_write(wav.output, header, sizeof header);
 }
 
 void wav_append(WavWriter& wav, const uint8_t* samples, uint32_t count) {
-    if (wav.file == nullptr || wav.failed) return;
-    wav.failed = std::fwrite(samples, 1, count, wav.file) != count;
-    wav.data_bytes += count;
+    if (host_output_write(wav.output, samples, count)) wav.data_bytes += count;
 }
 
 bool wav_close(WavWriter& wav) {
-    if (wav.file == nullptr) return false;
-    uint8_t header[44];
-    make_header(header, wav.data_bytes);
-    if (!wav.failed) {
-        wav.failed = std::fseek(wav.file, 0, SEEK_SET) != 0 ||
-                     std::fwrite(header, 1, sizeof header, wav.file) != sizeof header;
+    if (host_output_can_rewrite(wav.output)) {
+        uint8_t header[44];
+        make_header(header, wav.data_bytes);
+        host_output_rewrite(wav.output, 0, header, sizeof header);
     }
-    bool ok = std::fclose(wav.file) == 0 && !wav.failed;
-    wav.file = nullptr;
-    return ok;
+    return host_output_finish(wav.output);
 }

@@ -3,16 +3,19 @@
 #pragma once
 
 #include <cstdint>
-#include <cstdio>
 #include <string>
 
+#include "host_file.h"
+
 struct WavWriter {
-    std::FILE* file = nullptr;
-    uint32_t data_bytes = 0;
-    bool failed = false;
+    HostOutput output;
+    uint64_t data_bytes = 0;
 };
 
+// False if the file cannot be written; wav.output.error says why.
 bool wav_open(WavWriter& wav, const std::string& path);
 void wav_append(WavWriter& wav, const uint8_t* samples, uint32_t count);
-// Writes the final sizes into the header and closes; false if anything failed.
+// Writes the final sizes into the header and puts the file in place; false
+// if anything failed (wav.output.error says why). Written in place (a pipe,
+// a device), the header keeps the sizes of a stream of unknown length.
 bool wav_close(WavWriter& wav);
