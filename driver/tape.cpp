@@ -1,6 +1,8 @@
 // The MO5 cassette recorder as a K7 file: raw bytes with no header, read and
 // written one at a time at the file position by the three hooked ROM
 // routines (read a bit, read a byte, write a byte).
+#include <filesystem>
+
 #include "cpu.h"
 #include "driver.h"
 #include "machine.h"
@@ -45,9 +47,12 @@ void tape_open() {
     // Opened for writing even when write-protected: the protection is ours,
     // checked by tape_write_byte. The lock keeps other programs out.
     if (!host_file_open_exclusive(tape_drive.file, choice.path)) {
+        tape_drive.path.clear();
         tape_message("K7 file open error", MessageIcon::EXCLAMATION);
         return;
     }
+    std::error_code ignored;
+    tape_drive.path = std::filesystem::absolute(choice.path, ignored).string();
     update_tape_menu(true);
 }
 
@@ -61,6 +66,7 @@ void tape_seek_end() {
 
 void tape_close() {
     host_file_close(tape_drive.file);
+    tape_drive.path.clear();
     update_tape_menu(true);
 }
 

@@ -4,6 +4,8 @@
 #include "host_file.h"
 #include "machine.h"
 
+CartridgeSlot cartridge_slot;
+
 void load_cartridge() {
     OpenFileRequest request;
     request.owner = main_window;
@@ -23,6 +25,7 @@ void load_cartridge() {
         platform_message_box(message);
         return;
     }
+    cartridge_slot.loaded = true;
     platform_enable_menu_item(MENU_LOAD_CARTRIDGE, false);
     platform_enable_menu_item(MENU_UNLOAD_CARTRIDGE, true);
     // A shorter file leaves the rest of the window as it was.
@@ -34,6 +37,7 @@ void load_cartridge() {
 void unload_cartridge() {
     load_rom_image();
     hard_reset();
+    cartridge_slot.loaded = false;
     platform_enable_menu_item(MENU_LOAD_CARTRIDGE, true);
     platform_enable_menu_item(MENU_UNLOAD_CARTRIDGE, false);
 }

@@ -86,5 +86,11 @@ void hard_reset();
 void init_program();
 
 // cartridge.cpp
+// Whether a cartridge is loaded, as menu items 9005 and 9006 show it.
+struct CartridgeSlot {
+    bool loaded = false;
+};
+extern CartridgeSlot cartridge_slot;
+
 void load_cartridge();
 void unload_cartridge();

@@ -49,6 +49,20 @@ bool host_file_open_exclusive(HostFile& file, const std::string& path) {
     return true;
 }
 
+bool host_file_open_existing_locked(HostFile& file, const std::string& path) {
+    host_file_close(file);
+    int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return false;
+    int flags = fcntl(fd, F_GETFL);
+    if (!is_regular(fd) || flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0 ||
+        flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        close(fd);
+        return false;
+    }
+    file.handle = fd;
+    return true;
+}
+
 bool host_file_is_open(const HostFile& file) { return file.handle >= 0; }
 
 long host_file_read(HostFile& file, uint8_t* buffer, size_t size) {
@@ -87,6 +101,16 @@ bool host_file_seek_start(HostFile& file) {
 
 bool host_file_seek_end(HostFile& file) {
     return host_file_is_open(file) && lseek(descriptor(file), 0, SEEK_END) >= 0;
+}
+
+int64_t host_file_position(HostFile& file) {
+    if (!host_file_is_open(file)) return -1;
+    return static_cast<int64_t>(lseek(descriptor(file), 0, SEEK_CUR));
+}
+
+bool host_file_seek_to(HostFile& file, int64_t position) {
+    return host_file_is_open(file) && position >= 0 &&
+           lseek(descriptor(file), static_cast<off_t>(position), SEEK_SET) == static_cast<off_t>(position);
 }
 
 void host_file_close(HostFile& file) {
