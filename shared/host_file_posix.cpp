@@ -51,6 +51,9 @@ bool host_file_open_exclusive(HostFile& file, const std::string& path) {
 
 bool host_file_open_existing_locked(HostFile& file, const std::string& path) {
     host_file_close(file);
+    // Looked at before it is opened: opening a device can have effects of its own.
+    struct stat before {};
+    if (stat(path.c_str(), &before) != 0 || !S_ISREG(before.st_mode)) return false;
     int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return false;
     int flags = fcntl(fd, F_GETFL);
