@@ -157,9 +157,12 @@ void write_sections(Writer& w) {
     end_section(w, at);
 
     begin_section(w, TAPE_SECTION, at);
-    const bool open = host_file_is_open(tape_drive.file) && !tape_drive.path.empty();
+    // A path too long to hold (beyond any the system accepts) is saved as no
+    // cassette rather than cut into the name of some other file.
+    const bool open = host_file_is_open(tape_drive.file) && !tape_drive.path.empty() &&
+                      tape_drive.path.size() <= STATE_TAPE_PATH_MAX;
     int64_t position = open ? host_file_position(tape_drive.file) : 0;
-    const std::string path = open ? tape_drive.path.substr(0, STATE_TAPE_PATH_MAX) : std::string();
+    const std::string path = open ? tape_drive.path : std::string();
     w.u8(open ? 1 : 0);
     w.u8(tape_drive.write_protected ? 1 : 0);
     w.u8(tape_drive.bit_mask);

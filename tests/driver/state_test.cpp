@@ -98,8 +98,12 @@ void expect_same(const Snapshot& a, const Snapshot& b, const std::string& contex
     EXPECT_EQ(std::memcmp(a.registers, b.registers, sizeof a.registers), 0) << context;
     EXPECT_EQ(std::memcmp(a.bytes, b.bytes, sizeof a.bytes), 0) << context;
     EXPECT_EQ(a.count, b.count) << context;
-    EXPECT_EQ(std::memcmp(&a.audio, &b.audio, sizeof a.audio), 0) << context;
+    EXPECT_EQ(std::memcmp(a.audio.buffers, b.audio.buffers, sizeof a.audio.buffers), 0) << context;
+    EXPECT_EQ(a.audio.fill_buffer, b.audio.fill_buffer) << context;
+    EXPECT_EQ(a.audio.write_index, b.audio.write_index) << context;
+    EXPECT_EQ(a.audio.level, b.audio.level) << context;
     EXPECT_EQ(a.mouse.mouse_x, b.mouse.mouse_x) << context;
+    EXPECT_EQ(a.mouse.mouse_y, b.mouse.mouse_y) << context;
     EXPECT_EQ(a.mouse.mouse_button, b.mouse.mouse_button) << context;
     EXPECT_EQ(std::memcmp(&a.keys, &b.keys, sizeof a.keys), 0) << context;
     EXPECT_EQ(a.cartridge, b.cartridge) << context;
