@@ -3,6 +3,7 @@
 // own first; the machine is replaced only once every check has passed.
 #include "state.h"
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <zlib.h>
@@ -10,6 +11,7 @@
 #include "cpu.h"
 #include "driver.h"
 #include "machine.h"
+#include "whole_file.h"
 
 #ifndef VESKA_VERSION_TEXT
 #define VESKA_VERSION_TEXT "unknown"

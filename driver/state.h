@@ -42,11 +42,3 @@ void report_state_error(const std::string& reason);
 // save or the load; a failure is reported with report_state_error.
 void state_save_command();
 void state_load_command();
-
-// state_file_posix.cpp: the host side. Reads a whole regular file of at most
-// `max_bytes` without ever waiting on it (directories, FIFOs and devices are
-// refused); writes a file through a temporary file in the same directory
-// renamed over it, so a failed write leaves the old file whole.
-bool read_whole_regular_file(const std::string& path, size_t max_bytes, std::vector<uint8_t>& bytes,
-                             std::string& reason);
-bool write_file_replacing(const std::string& path, const std::vector<uint8_t>& bytes, std::string& reason);

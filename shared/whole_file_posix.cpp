@@ -1,6 +1,5 @@
-// The state file's host calls on POSIX systems: a bounded, non-blocking
-// read of a regular file, and a write through a temporary file renamed over
-// the target.
+// Whole files on POSIX systems: a bounded, non-blocking read of a regular
+// file, and a write through a temporary file renamed over the target.
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -8,7 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "state.h"
+#include "whole_file.h"
 
 namespace {
 
