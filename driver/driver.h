@@ -45,6 +45,7 @@ struct TapeDrive {
     bool write_protected = true;  // the read-only choice of the last file dialog
     uint8_t bit_mask = 0;         // bit of current_byte for the next bit read; 0: fetch a byte
     uint8_t current_byte = 0;     // last byte fetched from the file
+    std::string path;             // absolute path of the open file; empty when none
 };
 extern TapeDrive tape_drive;
 

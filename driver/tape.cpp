@@ -1,6 +1,8 @@
 // The MO5 cassette recorder as a K7 file: raw bytes with no header, read and
 // written one at a time at the file position by the three hooked ROM
 // routines (read a bit, read a byte, write a byte).
+#include <filesystem>
+
 #include "cpu.h"
 #include "driver.h"
 #include "machine.h"
@@ -41,9 +43,12 @@ bool tape_insert(const std::string& path, bool write_protected, bool create) {
     // archived files can be played; it is never written, the protection
     // being checked by tape_write_byte. The lock keeps other programs out.
     if (!host_file_open_exclusive(tape_drive.file, path, {.write = !write_protected, .create = create})) {
+        tape_drive.path.clear();
         tape_message("K7 file open error", MessageIcon::EXCLAMATION, file_failure());
         return false;
     }
+    std::error_code ignored;
+    tape_drive.path = std::filesystem::absolute(path, ignored).string();
     update_tape_menu(true);
     return true;
 }
@@ -58,6 +63,7 @@ void tape_seek_end() {
 
 void tape_close() {
     host_file_close(tape_drive.file);
+    tape_drive.path.clear();
     update_tape_menu(true);
 }
 

@@ -1,9 +1,10 @@
-// The file dialogs of "&Open k7" and "&Load cartridge". Only the platform's
+// The file dialogs of "&Open k7", "&Load cartridge" and the state files. Only the platform's
 // dialog is used here, so the commands build and are tested without Qt.
 #include "file_commands.h"
 
 #include "driver.h"
 #include "machine.h"
+#include "state.h"
 
 void tape_open() {
     OpenFileRequest request;
@@ -30,4 +31,32 @@ void load_cartridge() {
     OpenFileResult choice = platform_open_file_dialog(request);
     if (!choice.accepted) return;
     load_cartridge_file(choice.path);
+}
+
+namespace {
+
+OpenFileRequest state_file_request(bool save) {
+    OpenFileRequest request;
+    request.owner = main_window;
+    request.filters = {{"VESKA state (*.vst)", "*.vst"}};
+    request.initial_directory = program_directory;
+    request.default_extension = "vst";
+    request.save = save;
+    return request;
+}
+
+}  // namespace
+
+void state_save_command() {
+    OpenFileResult choice = platform_open_file_dialog(state_file_request(true));
+    if (!choice.accepted) return;
+    std::string reason;
+    if (!state_save_file(choice.path, reason)) report_state_error(reason);
+}
+
+void state_load_command() {
+    OpenFileResult choice = platform_open_file_dialog(state_file_request(false));
+    if (!choice.accepted) return;
+    std::string reason;
+    if (!state_load_file(choice.path, reason)) report_state_error(reason);
 }

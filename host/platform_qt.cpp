@@ -69,8 +69,9 @@ OpenFileResult platform_open_file_dialog(const OpenFileRequest& request) {
     OpenFileDialog dialog(widget_of(request.owner), request.create_prompt);
     dialog.setOption(QFileDialog::DontUseNativeDialog, true);
     dialog.setOption(QFileDialog::HideNameFilterDetails, true);
-    dialog.setWindowTitle(QStringLiteral("Open"));
-    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    // A save dialog asks before it replaces an existing file.
+    dialog.setWindowTitle(request.save ? QStringLiteral("Save As") : QStringLiteral("Open"));
+    dialog.setAcceptMode(request.save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     // A typed name that does not exist is answered by the caller (the
     // cassette creates it, the cartridge reports it), as the system's
     // dialog returns it too.

@@ -49,6 +49,8 @@ constexpr MenuItem MENU_ITEMS[] = {
     {"&Options", MENU_DEVICES, "&Devices", true},
     {"&Options", MENU_ZOOM, "&Zoom", true},
     {"&Tools", MENU_DEBUG, "&Debug", false},
+    {"&Tools", MENU_SAVE_STATE, "Save state...", true},
+    {"&Tools", MENU_LOAD_STATE, "Load state...", true},
     {"&Help", MENU_ABOUT, "&About", true},
     {"&Help", MENU_HELP, "&Help", false},
 };
@@ -277,6 +279,9 @@ void MainWindow::run_command(int id) {
     case MENU_DEVICES: run_dialog(DEVICES_DIALOG_ID, this); break;
     case MENU_ZOOM: run_dialog(ZOOM_DIALOG_ID, this); break;
     case MENU_ABOUT: run_dialog(ABOUT_DIALOG_ID, this); break;
+    // Menu commands run between frames, so a load replaces the machine whole.
+    case MENU_SAVE_STATE: state_save_command(); break;
+    case MENU_LOAD_STATE: state_load_command(); break;
     default: break;  // "&Debug", "&Help" and unknown ids do nothing
     }
 }

@@ -4,6 +4,8 @@
 #include "host_file.h"
 #include "machine.h"
 
+CartridgeSlot cartridge_slot;
+
 bool load_cartridge_file(const std::string& path) {
     HostFile file;
     if (!host_file_open_read(file, path)) {
@@ -15,6 +17,7 @@ bool load_cartridge_file(const std::string& path) {
         platform_message_box(message);
         return false;
     }
+    cartridge_slot.loaded = true;
     platform_enable_menu_item(MENU_LOAD_CARTRIDGE, false);
     platform_enable_menu_item(MENU_UNLOAD_CARTRIDGE, true);
     // A shorter file leaves the rest of the window as it was.
@@ -27,6 +30,7 @@ bool load_cartridge_file(const std::string& path) {
 void unload_cartridge() {
     load_rom_image();
     hard_reset();
+    cartridge_slot.loaded = false;
     platform_enable_menu_item(MENU_LOAD_CARTRIDGE, true);
     platform_enable_menu_item(MENU_UNLOAD_CARTRIDGE, false);
 }

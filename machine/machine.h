@@ -100,6 +100,12 @@ void hard_reset();
 void init_program();
 
 // cartridge.cpp
+// Whether a cartridge is loaded, as menu items 9005 and 9006 show it.
+struct CartridgeSlot {
+    bool loaded = false;
+};
+extern CartridgeSlot cartridge_slot;
+
 // Loads the cartridge image at `path`, as "&Load cartridge" (host/) does
 // once a file is chosen: "Cartridge file opening error" and nothing changed
 // when it cannot be opened; else the menu shows a loaded cartridge, up to

@@ -9,7 +9,7 @@ apt-get update
 apt-get install -y --no-install-recommends \
   build-essential cmake ninja-build pkg-config \
   libgtest-dev libgmock-dev libbenchmark-dev \
-  libpng-dev \
+  libpng-dev zlib1g-dev \
   qt6-base-dev qt6-multimedia-dev libgl-dev \
   clang libclang-rt-dev \
   xvfb xauth xdotool x11-utils \

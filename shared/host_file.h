@@ -38,6 +38,11 @@ struct HostFileAccess {
 // start. False on any failure (the lock held elsewhere included), at once.
 bool host_file_open_exclusive(HostFile& file, const std::string& path, HostFileAccess access = {});
 
+// Opens an existing regular file for reading only, with the exclusive lock
+// of host_file_open_exclusive. Never creates, never waits: the open does not
+// block (a FIFO is refused once fstat has seen it). False on any failure.
+bool host_file_open_existing_locked(HostFile& file, const std::string& path);
+
 bool host_file_is_open(const HostFile& file);
 
 // Reads up to `size` bytes at the file position: the count read (0 at the
@@ -49,6 +54,11 @@ bool host_file_write(HostFile& file, const uint8_t* buffer, size_t size);
 
 bool host_file_seek_start(HostFile& file);
 bool host_file_seek_end(HostFile& file);
+
+// The file position in bytes, or -1 on an error.
+int64_t host_file_position(HostFile& file);
+// Moves to `position` bytes from the start (past the end is allowed).
+bool host_file_seek_to(HostFile& file, int64_t position);
 
 void host_file_close(HostFile& file);
 

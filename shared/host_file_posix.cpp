@@ -153,6 +153,14 @@ bool host_file_open_exclusive(HostFile& file, const std::string& path, HostFileA
     return true;
 }
 
+bool host_file_open_existing_locked(HostFile& file, const std::string& path) {
+    host_file_close(file);
+    // Looked at before it is opened: opening a device can have effects of its own.
+    struct stat before {};
+    if (stat(path.c_str(), &before) != 0 || !S_ISREG(before.st_mode)) return false;
+    return host_file_open_exclusive(file, path, {.write = false, .create = false});
+}
+
 bool host_file_is_open(const HostFile& file) { return file.handle >= 0; }
 
 long host_file_read(HostFile& file, uint8_t* buffer, size_t size) {
@@ -192,6 +200,16 @@ bool host_file_seek_start(HostFile& file) {
 
 bool host_file_seek_end(HostFile& file) {
     return host_file_is_open(file) && lseek(descriptor(file.handle), 0, SEEK_END) >= 0;
+}
+
+int64_t host_file_position(HostFile& file) {
+    if (!host_file_is_open(file)) return -1;
+    return static_cast<int64_t>(lseek(descriptor(file.handle), 0, SEEK_CUR));
+}
+
+bool host_file_seek_to(HostFile& file, int64_t position) {
+    return host_file_is_open(file) && position >= 0 &&
+           lseek(descriptor(file.handle), static_cast<off_t>(position), SEEK_SET) == static_cast<off_t>(position);
 }
 
 void host_file_close(HostFile& file) {

@@ -39,6 +39,7 @@ struct OpenFileRequest {
     bool show_read_only = false;      // offer the read-only choice
     bool read_only_checked = true;    // its initial state
     bool create_prompt = false;       // a missing name asks to create the file
+    bool save = false;                // a save dialog: an existing name asks before it is replaced
 };
 
 struct OpenFileResult {

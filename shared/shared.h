@@ -83,5 +83,7 @@ constexpr int MENU_KEYBOARD = 9012;
 constexpr int MENU_DEVICES = 9013;
 constexpr int MENU_ZOOM = 9014;
 constexpr int MENU_DEBUG = 9021;
+constexpr int MENU_SAVE_STATE = 9022;
+constexpr int MENU_LOAD_STATE = 9023;
 constexpr int MENU_ABOUT = 9031;
 constexpr int MENU_HELP = 9032;

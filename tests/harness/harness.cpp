@@ -43,6 +43,7 @@ void reset_emulator_state() {
     zoom_settings = ZoomSettings{};
     speed_settings = SpeedSettings{};
     tape_drive = TapeDrive{};
+    cartridge_slot = CartridgeSlot{};
     mouse_state = MouseState{};
     frame_instruction_count = 0;
     instructions_per_sample = instructions_per_sample_for(100);

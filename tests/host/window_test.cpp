@@ -77,7 +77,7 @@ const std::vector<std::pair<const char*, std::vector<ExpectedItem>>> EXPECTED_ME
       {0, nullptr, true},
       {9009, "&Exit", true}}},
     {"&Options", {{9011, "&Speed", true}, {9012, "&Keyboard", true}, {9013, "&Devices", true}, {9014, "&Zoom", true}}},
-    {"&Tools", {{9021, "&Debug", false}}},
+    {"&Tools", {{9021, "&Debug", false}, {9022, "Save state...", true}, {9023, "Load state...", true}}},
     {"&Help", {{9031, "&About", true}, {9032, "&Help", false}}},
 };
 

@@ -54,8 +54,9 @@ const FreeRom& free_rom() {
 
 ProcessResult run_free_rom(std::vector<std::string> args) {
     args.insert(args.begin(), VESKA_RUN_PATH);
+    static const std::string rom_image = FREE_ROM_IMAGE;
     args.push_back("--rom");
-    args.push_back(FREE_ROM_IMAGE);
+    args.push_back(rom_image);
     return run_process(args);
 }
 

@@ -24,6 +24,7 @@
 #include "platform_headless.h"
 #include "run_options.h"
 #include "sound_file.h"
+#include "state.h"
 #include "trace.h"
 
 namespace {
@@ -123,6 +124,36 @@ bool screenshot(const std::string& path, const RunOptions& options) {
     return false;
 }
 
+bool save_state(const std::string& path) {
+    std::string reason;
+    if (state_save_file(path, reason)) return true;
+    report_state_error(reason);
+    return false;
+}
+
+// Writes the --save-state-at files due after `frames` frames.
+bool save_states_due(const RunOptions& options, size_t& next_save, uint64_t frames) {
+    bool ok = true;
+    while (next_save < options.state_saves.size() && options.state_saves[next_save].frame <= frames) {
+        ok = save_state(options.state_saves[next_save++].path) && ok;
+    }
+    return ok;
+}
+
+// --k7 naming the loaded state's own cassette goes on from its saved place,
+// now writable if --k7-write says so; any other file starts at its beginning.
+void open_k7(const RunOptions& options) {
+    int64_t resume = -1;
+    std::error_code error;
+    if (host_file_is_open(tape_drive.file) && std::filesystem::equivalent(tape_drive.path, options.k7_path, error)) {
+        resume = host_file_position(tape_drive.file);
+    }
+    // Nobody can be asked whether to create a missing file: only
+    // --k7-write creates one.
+    tape_insert(options.k7_path, !options.k7_write, options.k7_write);
+    if (resume >= 0 && host_file_is_open(tape_drive.file)) host_file_seek_to(tape_drive.file, resume);
+}
+
 long peak_rss_kb() {
     struct rusage usage {};
     getrusage(RUSAGE_SELF, &usage);
@@ -186,11 +217,14 @@ int run(const RunOptions& options, const char* argv0) {
     if (!options.cartridge_path.empty()) {
         load_cartridge_file(options.cartridge_path);
     }
-    if (!options.k7_path.empty()) {
-        // Nobody can be asked whether to create a missing file: only
-        // --k7-write creates one.
-        tape_insert(options.k7_path, !options.k7_write, options.k7_write);
+    if (!options.load_state_path.empty()) {
+        std::string reason;
+        if (!state_load_file(options.load_state_path, reason)) {
+            report_state_error(reason);
+            return 1;
+        }
     }
+    if (!options.k7_path.empty()) open_k7(options);
 
     std::signal(SIGINT, on_interrupt);
     std::signal(SIGTERM, on_interrupt);
@@ -207,7 +241,9 @@ int run(const RunOptions& options, const char* argv0) {
     bool outputs_ok = true;
     trace_begin(options.trace_count);
 
+    size_t next_save = 0;
     while (!interrupted && (!options.frames || frames < *options.frames)) {
+        outputs_ok = save_states_due(options, next_save, frames) && outputs_ok;
         while (next_event < options.events.size() && options.events[next_event].frame <= frames) {
             apply_event(options.events[next_event++]);
         }
@@ -241,6 +277,14 @@ int run(const RunOptions& options, const char* argv0) {
     const double host_seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - host_start).count();
 
+    outputs_ok = save_states_due(options, next_save, frames) && outputs_ok;
+    for (; next_save < options.state_saves.size(); ++next_save) {
+        std::fprintf(stderr, "veska-run: --save-state-at %llu: the run ended after %llu frames\n",
+                     static_cast<unsigned long long>(options.state_saves[next_save].frame),
+                     static_cast<unsigned long long>(frames));
+        outputs_ok = false;
+    }
+    if (!options.save_state_path.empty()) outputs_ok = save_state(options.save_state_path) && outputs_ok;
     tape_close();
     if (!options.screenshot_path.empty()) outputs_ok = screenshot(options.screenshot_path, options) && outputs_ok;
     if (sound.recording && !wav_close(sound.wav)) {

@@ -47,6 +47,11 @@ const char USAGE[] =
     "  --stats                print frames, instructions and speed at the end\n"
     "  --stats-every N        also print them for every stretch of N frames\n"
     "  --trace N              print the first N instructions executed\n"
+    "  --load-state FILE      start from a state file instead of the boot\n"
+    "  --save-state FILE      save the machine's state after the last frame\n"
+    "  --save-state-at FRAME:FILE\n"
+    "                         save it after FRAME frames, before that frame's input\n"
+    "                         (repeatable); frames count from this run's start\n"
     "  --help                 show this text\n"
     "\n"
     "Messages go to stderr as they come, with their caption; a message about a\n"
@@ -440,11 +445,28 @@ ParseResult parse_run_options(int argc, char** argv, RunOptions& options, std::s
             if (!take_number(options.stats_every, 1, UINT64_MAX)) return ParseResult::BAD;
         } else if (option == "--trace") {
             if (!take_number(options.trace_count, 0, UINT64_MAX)) return ParseResult::BAD;
+        } else if (option == "--load-state" || option == "--save-state") {
+            if (!take(text)) return ParseResult::BAD;
+            (option == "--load-state" ? options.load_state_path : options.save_state_path) = absolute(text);
+        } else if (option == "--save-state-at") {
+            uint64_t frame = 0;
+            std::string path;
+            if (!take(text) || !parse_frame_prefix(text, frame, path) || path.empty()) {
+                if (error.empty()) error = "--save-state-at takes FRAME:FILE";
+                return ParseResult::BAD;
+            }
+            options.state_saves.push_back(StateSave{frame, absolute(path)});
         } else {
             error = "unknown option '" + option + "'";
             return ParseResult::BAD;
         }
     }
+    if (!options.load_state_path.empty() && !options.cartridge_path.empty()) {
+        error = "--load-state and --cartridge cannot be combined: the state holds the cartridge";
+        return ParseResult::BAD;
+    }
+    std::stable_sort(options.state_saves.begin(), options.state_saves.end(),
+                     [](const StateSave& a, const StateSave& b) { return a.frame < b.frame; });
     if (!schedule_typing(options, texts, type_at, type_hold, error)) return ParseResult::BAD;
     std::stable_sort(options.events.begin(), options.events.end(),
                      [](const ScheduledEvent& a, const ScheduledEvent& b) { return a.frame < b.frame; });

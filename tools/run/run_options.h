@@ -21,6 +21,12 @@ struct ScheduledEvent {
     Button button = BUTTON_KEEP;
 };
 
+// A state file written before the frame of its number runs.
+struct StateSave {
+    uint64_t frame = 0;
+    std::string path;
+};
+
 struct RunOptions {
     std::string rom_path;                      // empty: veska.sys beside the program
     std::optional<uint64_t> frames;            // none: until interrupted
@@ -40,6 +46,9 @@ struct RunOptions {
     uint64_t stats_every = 0;                  // also a line for every N frames
     uint64_t trace_count = 0;
     std::vector<ScheduledEvent> events;        // sorted by frame, in command-line order within a frame
+    std::string load_state_path;               // replaces the booted machine before the first frame
+    std::string save_state_path;               // written after the last frame
+    std::vector<StateSave> state_saves;        // --save-state-at, sorted by frame
 };
 
 enum class ParseResult { RUN, HELP, BAD };

@@ -1,0 +1,39 @@
+// State files: the whole machine saved to a file and brought back, from the
+// desktop's Tools menu and from veska-run. What decides what the machine
+// does next is saved (registers, memory, device registers, the frame
+// runner's count and sample state, the light pen's position, the cartridge
+// flag, the cassette's place); settings, keys held and the mouse button are
+// not. The format is described in the README ("State files").
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+constexpr uint8_t STATE_MAGIC[8] = {'V', 'E', 'S', 'K', 'A', 'S', 'T', 0x1A};
+constexpr uint32_t STATE_FORMAT_VERSION = 1;
+// Larger files are refused before anything is read.
+constexpr size_t STATE_FILE_MAX_BYTES = 1u << 20;
+// Longest cassette path a state may hold.
+constexpr uint32_t STATE_TAPE_PATH_MAX = 4096;
+
+// The running machine as the bytes of a state file.
+std::vector<uint8_t> state_encode();
+
+// Checks every byte of a state; true if it would load. `reason` says what
+// is wrong otherwise. Nothing changes either way.
+bool state_check(const uint8_t* data, size_t size, std::string& reason);
+
+// Checks a state and, only if all of it is good, replaces the machine by it
+// (between frames). The cassette is reopened write-protected at its saved
+// position if its file is still a regular file; otherwise it stays closed
+// and "K7 file open error" is shown. False with `reason`, machine untouched.
+bool state_apply(const uint8_t* data, size_t size, std::string& reason);
+
+// The same through files; `reason` begins with the file's name.
+bool state_save_file(const std::string& path, std::string& reason);
+bool state_load_file(const std::string& path, std::string& reason);
+
+// "State file error: <reason>" in a "VESKA error" message box.
+void report_state_error(const std::string& reason);

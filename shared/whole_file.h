@@ -1,0 +1,17 @@
+// Whole files at once, for the state files: a bounded read that never waits
+// on what it opens, and a write that never leaves a file half written.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// Reads a whole regular file of at most `max_bytes`. The open does not block,
+// so directories, FIFOs and devices are refused at once. False with `reason`.
+bool read_whole_regular_file(const std::string& path, size_t max_bytes, std::vector<uint8_t>& bytes,
+                             std::string& reason);
+
+// Writes `bytes` to a temporary file beside `path`, then renames it over
+// `path`: a failed write leaves the old file whole. False with `reason`.
+bool write_file_replacing(const std::string& path, const std::vector<uint8_t>& bytes, std::string& reason);
