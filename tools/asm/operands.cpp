@@ -535,19 +535,9 @@ std::vector<std::string_view> split_operands(std::string_view text) {
     std::vector<std::string_view> parts;
     int depth = 0;
     size_t start = 0;
-    for (size_t i = 0; i < text.size(); ++i) {
+    for (size_t i = 0; i < text.size(); i = literal_end(text, i)) {
         char c = text[i];
-        if (c == '"') {
-            // Skip to the closing quote, over escapes.
-            for (++i; i < text.size() && text[i] != '"'; ++i) {
-                if (text[i] == '\\') ++i;
-            }
-        } else if (c == '\'') {
-            // 'c' or 'c: one character, maybe escaped, maybe closed.
-            if (i + 1 < text.size() && text[i + 1] == '\\') ++i;
-            ++i;
-            if (i + 1 < text.size() && text[i + 1] == '\'') ++i;
-        } else if (c == '(' || c == '[') {
+        if (c == '(' || c == '[') {
             ++depth;
         } else if (c == ')' || c == ']') {
             --depth;
