@@ -521,7 +521,12 @@ void assemble_memory(Assembly& assembly, std::string_view mnemonic, const std::v
 
 std::string_view trim(std::string_view text) {
     while (!text.empty() && std::isspace(static_cast<unsigned char>(text.front()))) text.remove_prefix(1);
-    while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back()))) text.remove_suffix(1);
+    // A blank that a string or character constant holds (' ) stays.
+    size_t keep = 0;
+    for (size_t i = 0; i < text.size(); i = literal_end(text, i)) {
+        if (text[i] == '"' || text[i] == '\'') keep = literal_end(text, i);
+    }
+    while (text.size() > keep && std::isspace(static_cast<unsigned char>(text.back()))) text.remove_suffix(1);
     return text;
 }
 
