@@ -1,0 +1,55 @@
+// A tape written by veska-asm (--format k7) is a file that the free ROM's
+// LOAD reads: the program comes in at its own address and RUN runs it.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "rom_test_support.h"
+
+namespace {
+
+constexpr int PROMPT_ROW = 5;
+
+// In Motorola layout, with a macro and numeric local labels: copies the
+// text to $4100 and returns to the ROM. 300 bytes, so three data blocks.
+const char PROGRAM[] =
+    "        ORG     $4000\n"
+    "COPY    MACRO\n"
+    "        LDX     #\\1\n"
+    "        LDU     #\\2\n"
+    "1       LDA     ,X+        next character\n"
+    "        STA     ,U+\n"
+    "        BNE     1b         up to the zero\n"
+    "        ENDM\n"
+    "START   COPY    TEXT,$4100\n"
+    "        RTS                back to the prompt\n"
+    "TEXT    FCN     /VESKA ASM/\n"
+    "        ZMB     300-(*-START)\n"
+    "        END     START\n";
+
+TEST(AssembledTape, LoadsAndRunsOnTheFreeRom) {
+    ScratchDirectory directory(false);
+    std::string source = directory.file("program.asm");
+    std::string tape = directory.file("program.k7");
+    write_file(source, std::vector<uint8_t>(PROGRAM, PROGRAM + sizeof PROGRAM - 1));
+    ProcessResult assembled = run_process({VESKA_ASM_PATH, "--format", "k7", "-o", tape, source});
+    ASSERT_EQ(assembled.exit_code, 0) << assembled.err;
+
+    const std::string typed = "LOAD\\nRUN 4000\\nDUMP 4100\\n";
+    ProcessResult result;
+    ScreenText screen = screen_after({"--frames", std::to_string(10 + typing_frames(typed) + 40), "--type-at", "10",
+                                      "--type", typed, "--k7", tape},
+                                     &result);
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(screen.row(PROMPT_ROW), "> LOAD");
+    EXPECT_EQ(screen.row(PROMPT_ROW + 1), "LOADING 4000-412B");
+    EXPECT_EQ(screen.row(PROMPT_ROW + 2), "OK");
+    EXPECT_EQ(screen.row(PROMPT_ROW + 3), "> RUN 4000");
+    EXPECT_EQ(screen.row(PROMPT_ROW + 4), "> DUMP 4100");
+    // The bytes the program copied (the reset left zeros there), with
+    // their characters.
+    EXPECT_EQ(screen.row(PROMPT_ROW + 5), "4100 56 45 53 4B 41 20 41 53 VESKA AS") << screen.all();
+    EXPECT_EQ(screen.row(PROMPT_ROW + 6).substr(0, 11), "4108 4D 00 ") << screen.all();
+}
+
+}  // namespace
