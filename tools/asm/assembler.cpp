@@ -159,7 +159,7 @@ std::string resolve_include(const Assembly& assembly, const std::string& name) {
     fs::path wanted(name);
     if (wanted.is_absolute()) return name;
     std::vector<fs::path> candidates;
-    fs::path including(assembly.files[assembly.place.file].path);
+    fs::path including(assembly.files[static_cast<size_t>(assembly.place.file)].path);
     candidates.push_back(including.parent_path() / wanted);
     for (const std::string& dir : assembly.options->include_dirs) candidates.push_back(fs::path(dir) / wanted);
     for (const fs::path& candidate : candidates) {
@@ -216,6 +216,7 @@ void store_line_bytes(Assembly& assembly) {
     bool reported = false;
     for (uint8_t byte : assembly.line_bytes) {
         int64_t address = assembly.location++;
+        size_t at = static_cast<size_t>(address);  // used only once the range is checked
         std::string problem;
         if (address < 0 || address > 0xFFFF) {
             problem = "address $" + hex_text(address, 4) + " is outside the 6809's 64 KiB";
@@ -223,17 +224,17 @@ void store_line_bytes(Assembly& assembly) {
                    (address < options.base || address >= static_cast<int64_t>(options.base) + options.size)) {
             problem = "address $" + hex_text(address, 4) + " is outside the image $" + hex_text(options.base, 4) +
                       "-$" + hex_text(static_cast<int64_t>(options.base) + options.size - 1, 4);
-        } else if (assembly.memory[address] >= 0) {
+        } else if (assembly.memory[at] >= 0) {
             problem = "address $" + hex_text(address, 4) + " is written twice (first at " +
-                      place_text(assembly, assembly.owners[assembly.memory_owner[address]]) + ")";
+                      place_text(assembly, assembly.owners[static_cast<size_t>(assembly.memory_owner[at])]) + ")";
         }
         if (!problem.empty()) {
             if (!reported) report_error(assembly, problem);
             reported = true;
             continue;
         }
-        assembly.memory[address] = byte;
-        assembly.memory_owner[address] = owner;
+        assembly.memory[at] = byte;
+        assembly.memory_owner[at] = owner;
     }
 }
 
@@ -866,7 +867,7 @@ void collect_image(const Assembly& assembly, AsmResult& result) {
 
 std::string place_text(const Assembly& assembly, SourcePlace place) {
     if (place.file < 0) return "the command line";
-    return assembly.files[place.file].path + ":" + std::to_string(place.line);
+    return assembly.files[static_cast<size_t>(place.file)].path + ":" + std::to_string(place.line);
 }
 
 void report_error(Assembly& assembly, const std::string& message) {

@@ -160,9 +160,9 @@ bool format_k7(const AsmResult& result, std::string& tape, std::string& error) {
                      static_cast<uint8_t>(length >> 8), static_cast<uint8_t>(length & 0xFF)});
     for (size_t done = 0; done < length; done += K7_BLOCK_BYTES) {
         size_t size = std::min(K7_BLOCK_BYTES, length - done);
-        std::vector<uint8_t> block{static_cast<uint8_t>(size)};
-        auto first = result.image.begin() + static_cast<std::ptrdiff_t>(done);
-        block.insert(block.end(), first, first + static_cast<std::ptrdiff_t>(size));
+        std::vector<uint8_t> block(size + 1);
+        block[0] = static_cast<uint8_t>(size);
+        std::copy_n(result.image.begin() + static_cast<std::ptrdiff_t>(done), size, block.begin() + 1);
         append_k7_block(tape, 'D', block);
     }
     append_k7_block(tape, 'E', {});
