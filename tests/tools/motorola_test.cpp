@@ -195,8 +195,22 @@ TEST(MotorolaMacros, ErrorsNameTheCallingLineAndTheMacro) {
         EXPECT_EQ(result.errors[0].rfind(prefix, 0), 0u) << result.errors[0];
         EXPECT_NE(result.errors[0].find(c.message), std::string::npos) << result.errors[0] << "\nwanted: " << c.message;
     }
-    // The recursion is reported once, not once per level.
+    // The recursion is reported once, not once per level or per call.
     EXPECT_EQ(assemble_snippet("self MACRO\n self\n ENDM\n self\n").errors.size(), 1u);
+    EXPECT_EQ(assemble_snippet("two MACRO\n two\n two\n ENDM\n two\n").errors.size(), 1u);
+}
+
+TEST(MotorolaMacros, AnExpansionThatExplodesIsCutShort) {
+    // m18 calls m17 twice, which calls m16 twice... 2^18 SET lines, never 32 deep.
+    std::string source = "m0 MACRO\nx SET 1\n ENDM\n";
+    for (int i = 1; i <= 18; ++i) {
+        std::string inner = " m" + std::to_string(i - 1) + "\n";
+        source += "m" + std::to_string(i) + " MACRO\n" + inner + inner + " ENDM\n";
+    }
+    AsmResult result = assemble_snippet(source + " NOP\n m18\n");
+    ASSERT_EQ(result.errors.size(), 1u);
+    EXPECT_EQ(result.errors[0].rfind("snippet.asm:77: error: macros expand to more than 200000 lines", 0), 0u)
+        << result.errors[0];
 }
 
 // ---- conditional assembly -------------------------------------------------------------

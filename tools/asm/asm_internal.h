@@ -109,6 +109,8 @@ struct Assembly {
     int defining_depth = 0;               // MACRO lines nested inside the definition
     std::vector<std::string> macro_stack; // the macros being expanded, innermost last
     int macro_expansions = 0;             // numbers the expansions, for \@
+    int expanded_lines = 0;               // body lines expanded in this pass
+    bool expansion_limit_reported = false;
     std::vector<Conditional> conditionals;
 
     // Output of the final pass.

@@ -15,6 +15,7 @@ constexpr int MAX_INCLUDE_DEPTH = 16;
 constexpr int LISTING_BYTES_PER_LINE = 5;
 
 constexpr int MAX_MACRO_DEPTH = 32;
+constexpr int MAX_EXPANDED_LINES = 200000;  // per pass: a macro calling itself twice would never end
 
 // Directives; a macro cannot take one of these names.
 const char* const DIRECTIVES[] = {
@@ -510,14 +511,25 @@ void assemble_line(Assembly& assembly, const std::string& text);
 
 void expand_macro(Assembly& assembly, const std::string& name, const Macro& macro, std::string_view operand) {
     if (assembly.macro_stack.size() >= static_cast<size_t>(MAX_MACRO_DEPTH)) {
-        report_error(assembly, "macro '" + name + "' nested more than " + std::to_string(MAX_MACRO_DEPTH) +
-                                   " deep (does it call itself without end?)");
+        if (!assembly.expansion_limit_reported) {
+            report_error(assembly, "macro '" + name + "' nested more than " + std::to_string(MAX_MACRO_DEPTH) +
+                                       " deep (does it call itself without end?)");
+        }
+        assembly.expansion_limit_reported = true;
         return;
     }
     std::vector<std::string> arguments;
     if (!trim(operand).empty()) {
         for (std::string_view argument : split_operands(operand)) arguments.emplace_back(trim(argument));
     }
+    if (assembly.expanded_lines + static_cast<int>(macro.lines.size()) > MAX_EXPANDED_LINES) {
+        if (!assembly.expansion_limit_reported) {
+            report_error(assembly, "macros expand to more than " + std::to_string(MAX_EXPANDED_LINES) + " lines");
+        }
+        assembly.expansion_limit_reported = true;
+        return;
+    }
+    assembly.expanded_lines += static_cast<int>(macro.lines.size());
     std::string unique = "_" + std::to_string(++assembly.macro_expansions);
     std::vector<std::string> lines = macro.lines;  // a copy: the body may define macros
     SourcePlace call = assembly.place;
@@ -811,6 +823,8 @@ void run_pass(Assembly& assembly, bool final_pass) {
     assembly.defining = false;
     assembly.macro_stack.clear();
     assembly.macro_expansions = 0;
+    assembly.expanded_lines = 0;
+    assembly.expansion_limit_reported = false;
     assembly.conditionals.clear();
     assembly.has_entry = false;
     assembly.entry = 0;
