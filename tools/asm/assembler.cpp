@@ -120,12 +120,12 @@ bool is_numeric_label(std::string_view name) {
 }
 
 void define_numeric_label(Assembly& assembly, std::string_view name, ExprValue value) {
-    int64_t number = 0;
-    for (char c : name) number = number * 10 + (c - '0');
     if (name.size() > 9) {
         report_error(assembly, "local label '" + std::string(name) + "' is too long (at most 9 digits)");
         return;
     }
+    int64_t number = 0;
+    for (char c : name) number = number * 10 + (c - '0');
     assembly.numeric_labels.push_back({number, value.value, value.known});
 }
 
