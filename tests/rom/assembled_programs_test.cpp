@@ -1,5 +1,6 @@
-// A tape written by veska-asm (--format k7) is a file that the free ROM's
-// LOAD reads: the program comes in at its own address and RUN runs it.
+// What veska-asm writes for this machine, used as a person would: a tape
+// (--format k7) that the free ROM's LOAD reads and RUN runs, and a
+// cartridge image (--format rom) that the free ROM starts at $B000.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -50,6 +51,37 @@ TEST(AssembledTape, LoadsAndRunsOnTheFreeRom) {
     // their characters.
     EXPECT_EQ(screen.row(PROMPT_ROW + 5), "4100 56 45 53 4B 41 20 41 53 VESKA AS") << screen.all();
     EXPECT_EQ(screen.row(PROMPT_ROW + 6).substr(0, 11), "4108 4D 00 ") << screen.all();
+}
+
+// Writes its text to the cassette through the ROM's byte routine, then
+// waits. The ROM's code at $C000-$EFFF is covered; $F000-$FFFF is not.
+const char CARTRIDGE[] =
+    "TAPE_WRITE_BYTE EQU $F1AF\n"
+    "        ORG     $B000\n"
+    "        LDX     #TEXT\n"
+    "1       LDA     ,X+        the next byte\n"
+    "        BEQ     2f         up to the zero\n"
+    "        JSR     TAPE_WRITE_BYTE\n"
+    "        BRA     1b\n"
+    "2       BRA     2b         and wait\n"
+    "TEXT    FCN     'CART'\n";
+
+TEST(AssembledCartridge, StartsOnTheFreeRom) {
+    ScratchDirectory directory(false);
+    std::string source = directory.file("game.asm");
+    std::string image = directory.file("game.rom");
+    std::string tape = directory.file("out.k7");
+    write_file(source, std::vector<uint8_t>(CARTRIDGE, CARTRIDGE + sizeof CARTRIDGE - 1));
+    ProcessResult assembled = run_process({VESKA_ASM_PATH, "--format", "rom", source});
+    ASSERT_EQ(assembled.exit_code, 0) << assembled.err;
+    std::vector<uint8_t> bytes = read_file(image);
+    ASSERT_EQ(bytes.size(), 19u);
+    EXPECT_EQ(bytes[0], 0x8E);  // LDX # at $B000, the first byte of the file
+
+    ProcessResult result = run_process(
+        {VESKA_RUN_PATH, "--rom", FREE_ROM_IMAGE, "--frames", "10", "--cartridge", image, "--k7", tape, "--k7-write"});
+    ASSERT_EQ(result.exit_code, 0) << result.err;
+    EXPECT_EQ(read_file(tape), (std::vector<uint8_t>{'C', 'A', 'R', 'T'}));
 }
 
 }  // namespace
