@@ -164,6 +164,31 @@ TEST(VeskaAsmFormats, TheCartridgeImageStartsAtB000) {
     }
 }
 
+TEST(VeskaAsmFormats, EachFormatHasItsDefaultExtension) {
+    struct {
+        const char* format;
+        const char* file;
+    } cases[] = {{"bin", "prog.bin"}, {"srec", "prog.s19"}, {"ihex", "prog.hex"}, {"k7", "prog.k7"}, {"rom", "prog.rom"}};
+    for (const auto& c : cases) {
+        Assembled assembled;
+        assemble_to(assembled, " ORG $B000\n NOP\n", {"--format", c.format});
+        EXPECT_EQ(assembled.run.exit_code, 0) << assembled.run.err;
+        EXPECT_TRUE(file_exists(assembled.dir.file(c.file))) << c.format;
+    }
+}
+
+TEST(VeskaAsmFormats, GlobalDotsMakesDotNamesOrdinary) {
+    const char* source = ".x NOP\nlabel BRA .x\n";
+    Assembled scoped;
+    assemble_to(scoped, source, {});
+    EXPECT_EQ(scoped.run.exit_code, 1);
+    EXPECT_NE(scoped.run.err.find("undefined symbol 'label.x'"), std::string::npos) << scoped.run.err;
+    Assembled global;
+    assemble_to(global, source, {"--global-dots"});
+    ASSERT_EQ(global.run.exit_code, 0) << global.run.err;
+    EXPECT_EQ(read_text_file(global.dir.file("prog.bin")), std::string("\x12\x20\xFD", 3));
+}
+
 TEST(VeskaAsmFormats, BadFormatsAndTooLongTapes) {
     Assembled bad;
     assemble_to(bad, " NOP\n", {"--format", "elf"});
