@@ -22,7 +22,7 @@ const char USAGE[] =
     "  --listing FILE         write address, bytes and source of every line\n"
     "  --symbols FILE         write every symbol and its value, sorted by name\n"
     "  --depfile FILE         write a make-style list of the source files read\n"
-    "  -I, --include-dir DIR  also look for INCLUDE files in DIR\n"
+    "  -I, --include-dir DIR  also look for INCLUDE and INCLUDEBIN files in DIR\n"
     "  -D, --define NAME=VAL  define a symbol before the first line\n"
     "  --global-dots          names starting with '.' are ordinary names, not local to a label\n"
     "Numbers may be decimal, $hex, 0xhex or %binary.\n";

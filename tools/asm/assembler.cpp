@@ -19,10 +19,11 @@ constexpr int MAX_EXPANDED_LINES = 200000;  // per pass: a macro calling itself 
 
 // Directives; a macro cannot take one of these names.
 const char* const DIRECTIVES[] = {
-    "ORG",  "EQU",  "=",       "SET",        "SETDP", "FCB",   "FDB",    "FQB",   "FCC",   "FCN",   "FCS",
-    "RMB",  "RMD",  "ZMB",     "BSZ",        "FILL",  "ALIGN", "INCLUDE", "INCLUDEBIN", "END", "MACRO", "ENDM",
-    "IF",   "IFNE", "IFEQ",    "IFGT",       "IFLT",  "IFGE",  "IFLE",   "IFDEF", "IFNDEF", "ELSE", "ENDIF",
-    "ENDC", "NAM",  "TTL",     "OPT",        "PAGE",  "SPC",   "LIST",   "NOLIST",
+    "ORG",  "EQU",   "=",    "SET",   "SETDP",  "FCB",  "FDB",   "FQB",     "FCC",        "FCN",
+    "FCS",  "RMB",   "RMD",  "ZMB",   "BSZ",    "FILL", "ALIGN", "INCLUDE", "INCLUDEBIN", "END",
+    "MACRO", "ENDM", "IF",   "IFNE",  "IFEQ",   "IFGT", "IFLT",  "IFGE",    "IFLE",       "IFDEF",
+    "IFNDEF", "ELSE", "ENDIF", "ENDC", "NAM",   "TTL",  "OPT",   "PAGE",    "SPC",        "LIST",
+    "NOLIST",
 };
 
 // Accepted for the sources that use them, and ignored with their operands.
