@@ -14,4 +14,5 @@ apt-get install -y --no-install-recommends \
   clang libclang-rt-dev \
   xvfb xauth xdotool x11-utils \
   pulseaudio pulseaudio-utils sox \
-  fonts-dejavu-core time
+  fonts-dejavu-core time \
+  srecord

@@ -116,7 +116,7 @@ TEST(Assembler, ExpressionsFollowCPrecedence) {
         {"64/4/2", 8},       {"$10", 16},          {"0x1F", 31},          {"%1010", 10},
         {"0b11", 3},         {"'A'", 65},          {"'A", 65},            {"'\\n'", 10},
         {"-(-3)", 3},        {"~$FF&$FFFF", 0xFF00}, {"*", 0x1234},       {"*+2", 0x1236},
-        {"**2", 0x2468},     {"( 1 + 2 ) * 3", 9}, {"5 > 3 == 1", 1},     {"-$8000", -0x8000},
+        {"**2", 0x2468},     {"(1+2)*3 is 9", 9},  {"5>3==1", 1},     {"-$8000", -0x8000},
     };
     for (const auto& c : cases) {
         AsmResult result = assemble_snippet(std::string(" ORG $1234\nVALUE EQU ") + c.expression + "\n");
@@ -177,7 +177,7 @@ TEST(Assembler, LabelsEquatesCommentsAndEnd) {
         "inner   NOP\n"
         ".loop   BRA .loop          ; local to inner\n"
         "        BRA outer.loop\n"
-        "NOP\n"
+        "NOP     NOP                ; column 1 holds a label, even one spelled like a mnemonic\n"
         "tight:NOP                  ; no space after the colon\n"
         "        END\n"
         "        this line is not assembled\n");
@@ -190,7 +190,7 @@ TEST(Assembler, LabelsEquatesCommentsAndEnd) {
     EXPECT_EQ(symbols["inner.loop"], 0x400A);
     EXPECT_EQ(symbols["TWICE"], 6);
     EXPECT_EQ(symbols["tight"], 0x400F);
-    EXPECT_EQ(symbols.count("NOP"), 0u);  // a mnemonic in column 1 is no label
+    EXPECT_EQ(symbols["NOP"], 0x400E);
 }
 
 TEST(Assembler, OrgLabelTakesTheNewAddressAndRmbReserves) {

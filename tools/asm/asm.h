@@ -60,6 +60,7 @@ struct AsmOptions {
     uint32_t base = 0;
     uint32_t size = 0;
     uint8_t fill = 0xFF;  // gaps between written bytes
+    bool dot_locals = true;  // `.x` after label `outer` is `outer.x`; false: an ordinary name
 };
 
 struct AsmSymbol {
@@ -76,6 +77,11 @@ struct AsmResult {
     std::vector<AsmSymbol> symbols;   // sorted by name
     std::vector<std::string> files;   // the source file and every file it includes
     int passes = 0;                   // passes run, the final one included
+    bool has_entry = false;           // END named an address
+    uint32_t entry = 0;
+    // The runs of bytes the source wrote (the whole image when it is fixed),
+    // as (address, length), ascending.
+    std::vector<std::pair<uint32_t, uint32_t>> segments;
 };
 
 // Assembles `text` as if it were the file `file_name` (INCLUDE paths are
@@ -90,6 +96,21 @@ std::string format_symbols(const std::vector<AsmSymbol>& symbols);
 
 // A make-style dependency line: target: each file.
 std::string format_depfile(const std::string& target, const std::vector<std::string>& files);
+
+// What veska-asm writes: the raw image, Motorola S-records (S1 and S9),
+// Intel HEX, a tape file for the free ROM's LOAD, or a cartridge image for
+// 0xB000.
+enum OutputFormat : uint8_t { FORMAT_BINARY, FORMAT_SREC, FORMAT_IHEX, FORMAT_K7, FORMAT_CARTRIDGE };
+
+// "bin", "srec", "ihex", "k7" or "rom"; false for another name.
+bool parse_output_format(std::string_view name, OutputFormat& format);
+// The usual file extension of a format, with its dot.
+const char* output_extension(OutputFormat format);
+
+// The content of the output file; false with `error` set when the result
+// does not fit the format. `fill` is the byte for gaps the format must hold.
+bool format_output(OutputFormat format, const AsmResult& result, uint8_t fill, std::string& content,
+                   std::string& error);
 
 // Writes each (path, content) to a temporary file beside its path, and
 // only when all are written renames them over their paths: each path is

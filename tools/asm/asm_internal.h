@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,18 +22,46 @@ struct Symbol {
     int64_t value = 0;
     bool known = false;  // false while it depends on a symbol not yet defined
     SourcePlace place;
+    bool redefinable = false;  // defined by SET
+    bool undefined = false;    // its value used a symbol defined nowhere (reported there)
 };
 
 // The value of an expression. `known` is false when it used a symbol that
 // has no value yet (a forward reference in the first pass); `value` is then 0.
+// `undefined` says that a symbol in it is defined nowhere: that use has been
+// reported, so later uses of what depends on it are not.
 struct ExprValue {
     int64_t value = 0;
     bool known = true;
+    bool undefined = false;
+};
+
+// A numeric local label (`1`, referenced as `1b` or `1f`), in source order.
+struct NumericLabel {
+    int64_t number = 0;
+    int64_t value = 0;
+    bool known = false;
+};
+
+// A macro: its body lines as written, parameters not yet substituted.
+struct Macro {
+    std::vector<std::string> lines;
+    SourcePlace place;
+};
+
+// One open IF: whether its lines are assembled, whether a branch was taken.
+struct Conditional {
+    bool enclosing_active = true;
+    bool active = false;
+    bool taken = false;
+    bool else_seen = false;
+    SourcePlace place;
 };
 
 struct SourceFile {
     std::string path;
     std::vector<std::string> lines;
+    std::string bytes;  // the content of an INCLUDEBIN file
 };
 
 // One assembly: the source files, the symbols of this pass and of the one
@@ -55,6 +84,9 @@ struct Assembly {
 
     std::map<std::string, Symbol> symbols;           // defined so far in this pass
     std::map<std::string, Symbol> previous_symbols;  // as the previous pass ended
+    std::vector<NumericLabel> numeric_labels;           // defined so far in this pass
+    std::vector<NumericLabel> previous_numeric_labels;  // all of the previous pass
+    std::set<std::string> reported_undefined;  // undefined names already reported
     std::vector<int> lengths;  // per statement: the length it took, 0 if never sized
     size_t statement = 0;      // index of the statement being assembled
 
@@ -66,6 +98,20 @@ struct Assembly {
     std::string scope;         // the last label not starting with '.'
     bool ended = false;        // END seen
     int include_depth = 0;
+    bool has_entry = false;    // END gave an address
+    int64_t entry = 0;
+
+    // Macros and conditional assembly.
+    std::map<std::string, Macro> macros;  // by upper-case name
+    bool defining = false;                // between MACRO and its ENDM
+    std::string defining_name;
+    Macro defining_macro;
+    int defining_depth = 0;               // MACRO lines nested inside the definition
+    std::vector<std::string> macro_stack; // the macros being expanded, innermost last
+    int macro_expansions = 0;             // numbers the expansions, for \@
+    int expanded_lines = 0;               // body lines expanded in this pass
+    bool expansion_limit_reported = false;
+    std::vector<Conditional> conditionals;
 
     // Output of the final pass.
     std::vector<std::string> errors;
@@ -100,9 +146,21 @@ bool evaluate_expression(Assembly& assembly, std::string_view text, ExprValue& r
 // with the quotes.
 bool parse_string_literal(std::string_view text, std::string& bytes, size_t& consumed);
 
-// Symbol names: a letter, '_' or '.', then letters, digits, '_' and '.'.
+// Symbol names: a letter, '_', '.' or '?', then letters, digits and
+// '_' '.' '?' '$' '@'.
 bool is_symbol_start(char c);
 bool is_symbol_char(char c);
+
+// The one lexer rule for literals, shared by the field, comment and operand
+// splitters and the expression parser: the index just past the string
+// ("..." over escapes) or character constant ('c, 'c' or 'cc') that starts
+// at `start`, or start + 1 for any other character.
+size_t literal_end(std::string_view text, size_t start);
+
+// A character constant at text[start] == '\'': its value (two characters
+// make a 16-bit value, the first one high) and where it ends; false on a bad
+// escape or a missing character.
+bool scan_char_constant(std::string_view text, size_t start, int64_t& value, size_t& end);
 // The full name of a symbol as written: ".x" becomes "<scope>.x".
 std::string qualified_name(const Assembly& assembly, std::string_view name);
 

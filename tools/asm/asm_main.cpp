@@ -1,9 +1,11 @@
-// veska-asm: assembles 6809 source into a raw binary or a fixed-size ROM
-// image, with an optional listing, symbol table and dependency file.
+// veska-asm: assembles 6809 source into a raw binary, a fixed-size ROM
+// image, S-records, Intel HEX, a tape file or a cartridge image, with an
+// optional listing, symbol table and dependency file.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "asm.h"
@@ -12,14 +14,17 @@ namespace {
 
 const char USAGE[] =
     "usage: veska-asm [options] SOURCE.asm\n"
-    "  -o, --output FILE      binary to write (default: SOURCE with .bin)\n"
+    "  -o, --output FILE      file to write (default: SOURCE with the format's extension)\n"
+    "  --format FORMAT        bin (raw bytes, the default), srec (S1/S9), ihex (Intel HEX),\n"
+    "                         k7 (tape file for the free ROM's LOAD), rom (cartridge from $B000)\n"
     "  --base ADDR --size N   write exactly N bytes from ADDR; bytes outside are an error\n"
     "  --fill BYTE            value of the bytes that no line writes (default $FF)\n"
     "  --listing FILE         write address, bytes and source of every line\n"
     "  --symbols FILE         write every symbol and its value, sorted by name\n"
     "  --depfile FILE         write a make-style list of the source files read\n"
-    "  -I, --include-dir DIR  also look for INCLUDE files in DIR\n"
+    "  -I, --include-dir DIR  also look for INCLUDE and INCLUDEBIN files in DIR\n"
     "  -D, --define NAME=VAL  define a symbol before the first line\n"
+    "  --global-dots          names starting with '.' are ordinary names, not local to a label\n"
     "Numbers may be decimal, $hex, 0xhex or %binary.\n";
 
 struct CommandLine {
@@ -30,6 +35,7 @@ struct CommandLine {
     std::string depfile;
     bool base_given = false;
     bool size_given = false;
+    OutputFormat format = FORMAT_BINARY;
     AsmOptions options;
 };
 
@@ -61,6 +67,11 @@ bool parse_command_line(int argc, char** argv, CommandLine& line) {
         } else if (arg == "-o" || arg == "--output") {
             if (!value(text)) return false;
             line.output = text;
+        } else if (arg == "--format") {
+            if (!value(text)) return false;
+            if (!parse_output_format(text, line.format)) return fail(std::string("bad value '") + text + "' for --format");
+        } else if (arg == "--global-dots") {
+            line.options.dot_locals = false;
         } else if (arg == "--listing") {
             if (!value(text)) return false;
             line.listing = text;
@@ -113,7 +124,7 @@ bool parse_command_line(int argc, char** argv, CommandLine& line) {
         size_t dot = line.source.find_last_of('.');
         size_t slash = line.source.find_last_of('/');
         bool has_extension = dot != std::string::npos && (slash == std::string::npos || dot > slash);
-        line.output = (has_extension ? line.source.substr(0, dot) : line.source) + ".bin";
+        line.output = (has_extension ? line.source.substr(0, dot) : line.source) + output_extension(line.format);
     }
     return true;
 }
@@ -127,12 +138,17 @@ int main(int argc, char** argv) {
     for (const std::string& error : result.errors) std::fprintf(stderr, "%s\n", error.c_str());
     if (!result.ok) return 1;
 
+    std::string content;
+    std::string error;
+    if (!format_output(line.format, result, line.options.fill, content, error)) {
+        std::fprintf(stderr, "veska-asm: %s\n", error.c_str());
+        return 1;
+    }
     std::vector<std::pair<std::string, std::string>> outputs;
-    outputs.emplace_back(line.output, std::string(result.image.begin(), result.image.end()));
+    outputs.emplace_back(line.output, std::move(content));
     if (!line.listing.empty()) outputs.emplace_back(line.listing, result.listing);
     if (!line.symbols.empty()) outputs.emplace_back(line.symbols, format_symbols(result.symbols));
     if (!line.depfile.empty()) outputs.emplace_back(line.depfile, format_depfile(line.output, result.files));
-    std::string error;
     if (!write_files_atomically(outputs, error)) {
         std::fprintf(stderr, "veska-asm: %s\n", error.c_str());
         return 1;

@@ -1,5 +1,6 @@
-// The assembler's passes: source lines, labels, directives and INCLUDE, the
-// pass loop that settles instruction lengths, and the memory image.
+// The assembler's passes: source lines in Motorola layout, labels,
+// directives, INCLUDE, macros and conditional assembly, the pass loop that
+// settles instruction lengths, and the memory image.
 #include <cctype>
 #include <cstdio>
 #include <filesystem>
@@ -13,7 +14,20 @@ constexpr size_t MAX_ERRORS = 100;  // more are counted, not listed
 constexpr int MAX_INCLUDE_DEPTH = 16;
 constexpr int LISTING_BYTES_PER_LINE = 5;
 
-const char* const DIRECTIVES[] = {"ORG", "EQU", "=", "SETDP", "FCB", "FDB", "FCC", "RMB", "FILL", "INCLUDE", "END"};
+constexpr int MAX_MACRO_DEPTH = 32;
+constexpr int MAX_EXPANDED_LINES = 200000;  // per pass: a macro calling itself twice would never end
+
+// Directives; a macro cannot take one of these names.
+const char* const DIRECTIVES[] = {
+    "ORG",  "EQU",   "=",    "SET",   "SETDP",  "FCB",  "FDB",   "FQB",     "FCC",        "FCN",
+    "FCS",  "RMB",   "RMD",  "ZMB",   "BSZ",    "FILL", "ALIGN", "INCLUDE", "INCLUDEBIN", "END",
+    "MACRO", "ENDM", "IF",   "IFNE",  "IFEQ",   "IFGT", "IFLT",  "IFGE",    "IFLE",       "IFDEF",
+    "IFNDEF", "ELSE", "ENDIF", "ENDC", "NAM",   "TTL",  "OPT",   "PAGE",    "SPC",        "LIST",
+    "NOLIST",
+};
+
+// Accepted for the sources that use them, and ignored with their operands.
+const char* const IGNORED_DIRECTIVES[] = {"NAM", "TTL", "OPT", "PAGE", "SPC", "LIST", "NOLIST"};
 
 bool is_directive(const std::string& name) {
     for (const char* directive : DIRECTIVES) {
@@ -22,8 +36,19 @@ bool is_directive(const std::string& name) {
     return false;
 }
 
-bool is_operation(const std::string& name) {
-    return is_directive(name) || !find_mnemonic(name).empty();
+bool is_ignored_directive(const std::string& name) {
+    for (const char* directive : IGNORED_DIRECTIVES) {
+        if (name == directive) return true;
+    }
+    return false;
+}
+
+bool is_conditional(const std::string& name) {
+    return name.starts_with("IF") ? is_directive(name) : name == "ELSE" || name == "ENDIF" || name == "ENDC";
+}
+
+bool is_space(char c) {
+    return std::isspace(static_cast<unsigned char>(c)) != 0;
 }
 
 std::vector<std::string> split_lines(std::string_view text) {
@@ -46,49 +71,86 @@ std::string hex_text(int64_t value, int digits) {
     return text;
 }
 
-// Where a comment starts (';' outside strings and character constants), or
-// the end of the text.
-size_t comment_start(std::string_view text) {
-    for (size_t i = 0; i < text.size(); ++i) {
-        char c = text[i];
-        if (c == ';') return i;
-        if (c == '"') {
-            for (++i; i < text.size() && text[i] != '"'; ++i) {
-                if (text[i] == '\\') ++i;
-            }
-        } else if (c == '\'') {
-            if (i + 1 < text.size() && text[i + 1] == '\\') ++i;
-            ++i;
-            if (i + 1 < text.size() && text[i + 1] == '\'') ++i;
-        }
-    }
-    return text.size();
+// Where the operand field ends: at the first blank or ';' outside strings
+// and character constants. What follows is a comment.
+size_t operand_end(std::string_view text) {
+    size_t i = 0;
+    while (i < text.size() && !is_space(text[i]) && text[i] != ';') i = literal_end(text, i);
+    return std::min(i, text.size());
 }
 
-std::string_view strip_comment(std::string_view text) {
-    return trim(text.substr(0, comment_start(text)));
+std::string_view operand_field(std::string_view rest) {
+    size_t start = 0;
+    while (start < rest.size() && is_space(rest[start])) ++start;
+    rest.remove_prefix(start);
+    return rest.substr(0, operand_end(rest));
+}
+
+// The operand of FCC, FCN and FCS: a delimited string that may hold
+// blanks, then what follows it up to the first blank.
+std::string_view string_operand_field(std::string_view rest) {
+    size_t start = 0;
+    while (start < rest.size() && is_space(rest[start])) ++start;
+    rest.remove_prefix(start);
+    if (rest.empty() || rest[0] == ';') return {};
+    size_t close = rest[0] == '"' ? literal_end(rest, 0) : rest.find(rest[0], 1);
+    if (close == std::string_view::npos) return rest;
+    if (rest[0] != '"') ++close;
+    return rest.substr(0, close + operand_end(rest.substr(close)));
 }
 
 // ---- symbols ----------------------------------------------------------------
 
-void define_symbol(Assembly& assembly, const std::string& name, ExprValue value) {
-    auto [it, inserted] = assembly.symbols.try_emplace(name, Symbol{value.value, value.known, assembly.place});
-    if (!inserted) {
-        report_error(assembly, "duplicate label '" + name + "' (first defined at " + place_text(assembly, it->second.place) + ")");
+void define_symbol(Assembly& assembly, const std::string& name, ExprValue value, bool redefinable = false) {
+    Symbol symbol{value.value, value.known, assembly.place, redefinable, value.undefined};
+    auto [it, inserted] = assembly.symbols.try_emplace(name, symbol);
+    if (inserted) return;
+    if (redefinable && it->second.redefinable) {
+        it->second = symbol;
+        return;
     }
+    report_error(assembly, "duplicate label '" + name + "' (first defined at " + place_text(assembly, it->second.place) + ")");
+}
+
+bool is_numeric_label(std::string_view name) {
+    if (name.empty()) return false;
+    for (char c : name) {
+        if (!std::isdigit(static_cast<unsigned char>(c))) return false;
+    }
+    return true;
+}
+
+void define_numeric_label(Assembly& assembly, std::string_view name, ExprValue value) {
+    if (name.size() > 9) {
+        report_error(assembly, "local label '" + std::string(name) + "' is too long (at most 9 digits)");
+        return;
+    }
+    int64_t number = 0;
+    for (char c : name) number = number * 10 + (c - '0');
+    assembly.numeric_labels.push_back({number, value.value, value.known});
 }
 
 // ---- files ------------------------------------------------------------------
 
-// Loads a file once per assembly; its index, or -1 if it cannot be read.
-int load_file(Assembly& assembly, const std::string& path) {
+std::string file_key(const std::string& path, bool binary) {
     std::error_code ignored;
     std::string key = std::filesystem::weakly_canonical(path, ignored).string();
     if (key.empty()) key = path;
+    return (binary ? "binary:" : "source:") + key;
+}
+
+// Loads a file once per assembly, as source lines or as bytes; its index,
+// or -1 if it cannot be read.
+int load_file(Assembly& assembly, const std::string& path, bool binary) {
+    std::string key = file_key(path, binary);
     if (auto it = assembly.file_index.find(key); it != assembly.file_index.end()) return it->second;
     std::string content;
     if (!read_whole_file(path, content)) return -1;
-    assembly.files.push_back({path, split_lines(content)});
+    if (binary) {
+        assembly.files.push_back({path, {}, std::move(content)});
+    } else {
+        assembly.files.push_back({path, split_lines(content), {}});
+    }
     int index = static_cast<int>(assembly.files.size()) - 1;
     assembly.file_index[key] = index;
     return index;
@@ -99,7 +161,7 @@ std::string resolve_include(const Assembly& assembly, const std::string& name) {
     fs::path wanted(name);
     if (wanted.is_absolute()) return name;
     std::vector<fs::path> candidates;
-    fs::path including(assembly.files[assembly.place.file].path);
+    fs::path including(assembly.files[static_cast<size_t>(assembly.place.file)].path);
     candidates.push_back(including.parent_path() / wanted);
     for (const std::string& dir : assembly.options->include_dirs) candidates.push_back(fs::path(dir) / wanted);
     for (const fs::path& candidate : candidates) {
@@ -156,6 +218,7 @@ void store_line_bytes(Assembly& assembly) {
     bool reported = false;
     for (uint8_t byte : assembly.line_bytes) {
         int64_t address = assembly.location++;
+        size_t at = static_cast<size_t>(address);  // used only once the range is checked
         std::string problem;
         if (address < 0 || address > 0xFFFF) {
             problem = "address $" + hex_text(address, 4) + " is outside the 6809's 64 KiB";
@@ -163,17 +226,17 @@ void store_line_bytes(Assembly& assembly) {
                    (address < options.base || address >= static_cast<int64_t>(options.base) + options.size)) {
             problem = "address $" + hex_text(address, 4) + " is outside the image $" + hex_text(options.base, 4) +
                       "-$" + hex_text(static_cast<int64_t>(options.base) + options.size - 1, 4);
-        } else if (assembly.memory[address] >= 0) {
+        } else if (assembly.memory[at] >= 0) {
             problem = "address $" + hex_text(address, 4) + " is written twice (first at " +
-                      place_text(assembly, assembly.owners[assembly.memory_owner[address]]) + ")";
+                      place_text(assembly, assembly.owners[static_cast<size_t>(assembly.memory_owner[at])]) + ")";
         }
         if (!problem.empty()) {
             if (!reported) report_error(assembly, problem);
             reported = true;
             continue;
         }
-        assembly.memory[address] = byte;
-        assembly.memory_owner[address] = owner;
+        assembly.memory[at] = byte;
+        assembly.memory_owner[at] = owner;
     }
 }
 
@@ -183,20 +246,21 @@ ExprValue evaluate_operand(Assembly& assembly, std::string_view operand, const c
     ExprValue value;
     if (trim(operand).empty()) {
         report_error(assembly, std::string("missing operand for ") + directive);
-        return {0, false};
+        return {0, false, false};
     }
     evaluate_expression(assembly, operand, value);
     return value;
 }
 
-void emit_data_items(Assembly& assembly, std::string_view operand, bool words) {
+// FCB (size 1, strings allowed), FDB (2) and FQB (4): values, high byte first.
+void emit_data_items(Assembly& assembly, std::string_view operand, int size, const char* directive) {
     for (std::string_view raw : split_operands(operand)) {
         std::string_view item = trim(raw);
         if (item.empty()) {
-            report_error(assembly, std::string("missing value in ") + (words ? "FDB" : "FCB"));
+            report_error(assembly, std::string("missing value in ") + directive);
             continue;
         }
-        if (item[0] == '"' && !words) {
+        if (item[0] == '"' && size == 1) {
             std::string bytes;
             size_t consumed = 0;
             if (!parse_string_literal(item, bytes, consumed) || consumed != item.size()) {
@@ -208,77 +272,123 @@ void emit_data_items(Assembly& assembly, std::string_view operand, bool words) {
         }
         ExprValue value;
         evaluate_expression(assembly, item, value);
-        if (words) {
-            if (value.known && (value.value < -32768 || value.value > 65535)) {
-                report_error(assembly, "16-bit value out of range (-32768..65535): " + std::to_string(value.value));
-            }
-            assembly.line_bytes.push_back(static_cast<uint8_t>((value.value >> 8) & 0xFF));
-        } else if (value.known && (value.value < -128 || value.value > 255)) {
+        if (value.known && size == 4 && (value.value < -0x80000000LL || value.value > 0xFFFFFFFFLL)) {
+            report_error(assembly, "32-bit value out of range: " + std::to_string(value.value));
+        } else if (value.known && size == 2 && (value.value < -32768 || value.value > 65535)) {
+            report_error(assembly, "16-bit value out of range (-32768..65535): " + std::to_string(value.value));
+        } else if (value.known && size == 1 && (value.value < -128 || value.value > 255)) {
             report_error(assembly, "8-bit value out of range (-128..255): " + std::to_string(value.value));
         }
-        assembly.line_bytes.push_back(static_cast<uint8_t>(value.value & 0xFF));
+        for (int shift = (size - 1) * 8; shift >= 0; shift -= 8) {
+            assembly.line_bytes.push_back(static_cast<uint8_t>((value.value >> shift) & 0xFF));
+        }
     }
 }
 
-// FCC: a string between two equal delimiters ("..." takes escapes, any
+// FCC, FCN (then a zero byte) and FCS (the string's last byte with bit 7
+// set): a string between two equal delimiters ("..." takes escapes, any
 // other delimiter is taken literally), optionally followed by ,items as FCB.
-void emit_fcc(Assembly& assembly, std::string_view rest) {
+void emit_fcc(Assembly& assembly, const std::string& op, std::string_view rest) {
     rest = trim(rest);
     if (rest.empty()) {
-        report_error(assembly, "missing string for FCC");
+        report_error(assembly, "missing string for " + op);
         return;
     }
     std::string bytes;
     size_t consumed = 0;
     if (rest[0] == '"') {
         if (!parse_string_literal(rest, bytes, consumed)) {
-            report_error(assembly, "unterminated string in FCC");
+            report_error(assembly, "unterminated string in " + op);
             return;
         }
     } else {
         size_t close = rest.find(rest[0], 1);
         if (close == std::string_view::npos) {
-            report_error(assembly, std::string("unterminated string in FCC (no closing ") + rest[0] + ")");
+            report_error(assembly, "unterminated string in " + op + " (no closing " + rest[0] + ")");
             return;
         }
         bytes = std::string(rest.substr(1, close - 1));
         consumed = close + 1;
     }
+    if (op == "FCS" && !bytes.empty()) bytes.back() = static_cast<char>(bytes.back() | 0x80);
+    if (op == "FCN") bytes.push_back('\0');
     assembly.line_bytes.insert(assembly.line_bytes.end(), bytes.begin(), bytes.end());
-    std::string_view after = strip_comment(rest.substr(consumed));
+    std::string_view after = trim(rest.substr(consumed));
     if (after.empty()) return;
     if (after[0] != ',') {
-        report_error(assembly, "unexpected '" + std::string(after) + "' after FCC string");
+        report_error(assembly, "unexpected '" + std::string(after) + "' after " + op + " string");
         return;
     }
-    emit_data_items(assembly, after.substr(1), false);
+    emit_data_items(assembly, after.substr(1), 1, "FCB");
 }
 
-void include_file(Assembly& assembly, std::string_view operand) {
+// The file of INCLUDE or INCLUDEBIN, quoted or not; its index or -1.
+int open_included_file(Assembly& assembly, std::string_view operand, const std::string& op) {
     operand = trim(operand);
     std::string name(operand);
     if (operand.size() >= 2 && operand.front() == '"' && operand.back() == '"') {
         name = std::string(operand.substr(1, operand.size() - 2));
     }
     if (name.empty()) {
-        report_error(assembly, "missing file name for INCLUDE");
-        return;
+        report_error(assembly, "missing file name for " + op);
+        return -1;
     }
+    int file = load_file(assembly, resolve_include(assembly, name), op == "INCLUDEBIN");
+    if (file < 0) report_error(assembly, "cannot open include file '" + name + "'");
+    return file;
+}
+
+void include_file(Assembly& assembly, std::string_view operand) {
     if (assembly.include_depth >= MAX_INCLUDE_DEPTH) {
         report_error(assembly, "INCLUDE nested too deeply (is a file including itself?)");
         return;
     }
-    std::string path = resolve_include(assembly, name);
-    int file = load_file(assembly, path);
-    if (file < 0) {
-        report_error(assembly, "cannot open include file '" + name + "'");
-        return;
-    }
+    int file = open_included_file(assembly, operand, "INCLUDE");
+    if (file < 0) return;
     SourcePlace saved = assembly.place;
     ++assembly.include_depth;
     assemble_lines(assembly, file);
     --assembly.include_depth;
     assembly.place = saved;
+}
+
+// A count for RMB, RMD, ZMB, BSZ: 0 up to what is left of the 64 KiB.
+bool count_operand(Assembly& assembly, std::string_view operand, const std::string& op, int64_t unit, int64_t& count) {
+    ExprValue value = evaluate_operand(assembly, operand, op.c_str());
+    if (!value.known) return false;
+    if (value.value < 0 || value.value > 0x10000 || assembly.location + value.value * unit > 0x10000) {
+        report_error(assembly, op + " count out of range: " + std::to_string(value.value));
+        return false;
+    }
+    count = value.value;
+    return true;
+}
+
+// ALIGN n[,fill]: up to the next multiple of n, reserved or filled.
+void align_location(Assembly& assembly, std::string_view operand) {
+    std::vector<std::string_view> items = split_operands(operand);
+    if (trim(operand).empty() || items.size() > 2) {
+        report_error(assembly, "ALIGN needs a boundary and an optional fill byte");
+        return;
+    }
+    ExprValue boundary;
+    evaluate_expression(assembly, items[0], boundary);
+    if (!boundary.known) return;
+    if (boundary.value < 1 || boundary.value > 0x10000) {
+        report_error(assembly, "ALIGN boundary out of range (1..65536): " + std::to_string(boundary.value));
+        return;
+    }
+    int64_t pad = (boundary.value - assembly.location % boundary.value) % boundary.value;
+    if (items.size() == 1) {
+        assembly.location += pad;
+        return;
+    }
+    ExprValue fill;
+    evaluate_expression(assembly, items[1], fill);
+    if (fill.known && (fill.value < -128 || fill.value > 255)) {
+        report_error(assembly, "8-bit value out of range (-128..255): " + std::to_string(fill.value));
+    }
+    assembly.line_bytes.assign(static_cast<size_t>(pad), static_cast<uint8_t>(fill.value & 0xFF));
 }
 
 // ---- one line -----------------------------------------------------------------
@@ -298,44 +408,39 @@ bool is_valid_symbol(std::string_view name) {
     return true;
 }
 
-// Splits a line into label, mnemonic and the rest. A label starts in
-// column 1 (its colon optional) or anywhere with a colon. A mnemonic or
-// directive written in column 1 without a colon is taken as such.
-bool split_fields(Assembly& assembly, std::string_view line, LineFields& fields) {
+// Splits a line into label, mnemonic and the rest. A name in column 1 is
+// always a label (its colon optional), even when spelled like a mnemonic;
+// an indented name ending with a colon is one too. `quiet` reports nothing
+// (for lines that are skipped or stored in a macro).
+bool split_fields(Assembly& assembly, std::string_view line, LineFields& fields, bool quiet) {
     size_t pos = 0;
     auto skip_spaces = [&] {
-        while (pos < line.size() && std::isspace(static_cast<unsigned char>(line[pos]))) ++pos;
+        while (pos < line.size() && is_space(line[pos])) ++pos;
     };
     auto read_token = [&] {
         size_t start = pos;
-        while (pos < line.size() && !std::isspace(static_cast<unsigned char>(line[pos])) && line[pos] != ';') ++pos;
+        while (pos < line.size() && !is_space(line[pos]) && line[pos] != ';') ++pos;
         return line.substr(start, pos - start);
     };
-    if (!std::isspace(static_cast<unsigned char>(line[0]))) {
+    if (!is_space(line[0])) {
         while (pos < line.size() && is_symbol_char(line[pos])) ++pos;
         std::string_view name = line.substr(0, pos);
         bool colon = pos < line.size() && line[pos] == ':';
         if (colon) ++pos;
-        bool separated = colon || pos == line.size() || std::isspace(static_cast<unsigned char>(line[pos])) ||
-                         line[pos] == ';' || line[pos] == '=';
-        if (!is_valid_symbol(name) || !separated) {
+        bool separated = colon || pos == line.size() || is_space(line[pos]) || line[pos] == ';' || line[pos] == '=';
+        if ((!is_valid_symbol(name) && !is_numeric_label(name)) || !separated) {
             pos = 0;
-            report_error(assembly, "bad label '" + std::string(read_token()) + "'");
+            if (!quiet) report_error(assembly, "bad label '" + std::string(read_token()) + "'");
             return false;
         }
-        std::string_view after = trim(line.substr(pos));
-        bool equals_follows = after.starts_with("=") && !after.starts_with("==");
-        if (!colon && !equals_follows && is_operation(upper(name))) {
-            pos = 0;  // a mnemonic in column 1
-        } else {
-            fields.label = std::string(name);
-        }
+        fields.label = std::string(name);
     } else {
         skip_spaces();
         size_t start = pos;
         std::string_view token = read_token();
-        if (token.size() > 1 && token.back() == ':' && is_valid_symbol(token.substr(0, token.size() - 1))) {
-            fields.label = std::string(token.substr(0, token.size() - 1));
+        std::string_view name = token.substr(0, token.empty() ? 0 : token.size() - 1);
+        if (token.size() > 1 && token.back() == ':' && (is_valid_symbol(name) || is_numeric_label(name))) {
+            fields.label = std::string(name);
         } else {
             pos = start;
         }
@@ -351,27 +456,211 @@ bool split_fields(Assembly& assembly, std::string_view line, LineFields& fields)
     return true;
 }
 
+bool is_comment_line(std::string_view line) {
+    std::string_view text = trim(line);
+    return text.empty() || text[0] == '*' || text[0] == ';';
+}
+
+// ---- macros -------------------------------------------------------------------
+
+// A line between MACRO and its ENDM: stored, or the end of the definition.
+void collect_macro_line(Assembly& assembly, const std::string& text) {
+    LineFields fields;
+    if (!is_comment_line(text) && split_fields(assembly, text, fields, true)) {
+        if (fields.mnemonic == "MACRO") ++assembly.defining_depth;
+        if (fields.mnemonic == "ENDM" && assembly.defining_depth-- == 0) {
+            assembly.defining = false;
+            auto [it, inserted] = assembly.macros.try_emplace(assembly.defining_name, assembly.defining_macro);
+            if (!inserted) {
+                SourcePlace here = assembly.place;
+                assembly.place = assembly.defining_macro.place;
+                report_error(assembly, "duplicate macro '" + assembly.defining_name + "' (first defined at " +
+                                           place_text(assembly, it->second.place) + ")");
+                assembly.place = here;
+            }
+            return;
+        }
+    }
+    assembly.defining_macro.lines.push_back(text);
+}
+
+// A body line with \1-\9 (the arguments, empty when not given), \0 (their
+// count) and \@ (a suffix unique to this expansion) replaced.
+std::string substitute_parameters(std::string_view line, const std::vector<std::string>& arguments,
+                                  const std::string& unique) {
+    std::string out;
+    for (size_t i = 0; i < line.size(); ++i) {
+        char next = i + 1 < line.size() ? line[i + 1] : '\0';
+        if (line[i] == '\\' && next >= '1' && next <= '9') {
+            size_t index = static_cast<size_t>(next - '1');
+            if (index < arguments.size()) out += arguments[index];
+            ++i;
+        } else if (line[i] == '\\' && next == '0') {
+            out += std::to_string(arguments.size());
+            ++i;
+        } else if (line[i] == '\\' && next == '@') {
+            out += unique;
+            ++i;
+        } else {
+            out += line[i];
+        }
+    }
+    return out;
+}
+
+void assemble_line(Assembly& assembly, const std::string& text);
+
+void expand_macro(Assembly& assembly, const std::string& name, const Macro& macro, std::string_view operand) {
+    if (assembly.macro_stack.size() >= static_cast<size_t>(MAX_MACRO_DEPTH)) {
+        if (!assembly.expansion_limit_reported) {
+            report_error(assembly, "macro '" + name + "' nested more than " + std::to_string(MAX_MACRO_DEPTH) +
+                                       " deep (does it call itself without end?)");
+        }
+        assembly.expansion_limit_reported = true;
+        return;
+    }
+    std::vector<std::string> arguments;
+    if (!trim(operand).empty()) {
+        for (std::string_view argument : split_operands(operand)) arguments.emplace_back(trim(argument));
+    }
+    if (assembly.expanded_lines + static_cast<int>(macro.lines.size()) > MAX_EXPANDED_LINES) {
+        if (!assembly.expansion_limit_reported) {
+            report_error(assembly, "macros expand to more than " + std::to_string(MAX_EXPANDED_LINES) + " lines");
+        }
+        assembly.expansion_limit_reported = true;
+        return;
+    }
+    assembly.expanded_lines += static_cast<int>(macro.lines.size());
+    std::string unique = "_" + std::to_string(++assembly.macro_expansions);
+    std::vector<std::string> lines = macro.lines;  // a copy: the body may define macros
+    SourcePlace call = assembly.place;
+    assembly.macro_stack.push_back(name);
+    for (const std::string& line : lines) {
+        if (assembly.ended) break;
+        assembly.place = call;
+        ++assembly.statement;
+        assemble_line(assembly, substitute_parameters(line, arguments, unique));
+    }
+    assembly.macro_stack.pop_back();
+    assembly.place = call;
+}
+
+// ---- conditional assembly -----------------------------------------------------
+
+bool lines_active(const Assembly& assembly) {
+    return assembly.conditionals.empty() || assembly.conditionals.back().active;
+}
+
+// The truth of IF, IFNE, IFEQ, IFGT, IFLT, IFGE, IFLE, IFDEF and IFNDEF.
+// A value not known yet counts as false; in the final pass it is an error.
+bool condition_holds(Assembly& assembly, const std::string& op, std::string_view operand) {
+    if (op == "IFDEF" || op == "IFNDEF") {
+        std::string_view name = trim(operand);
+        if (!is_valid_symbol(name)) {
+            report_error(assembly, op + " needs a symbol name");
+            return false;
+        }
+        bool defined = assembly.symbols.count(qualified_name(assembly, name)) != 0;
+        return op == "IFDEF" ? defined : !defined;
+    }
+    ExprValue value = evaluate_operand(assembly, operand, op.c_str());
+    if (!value.known) {
+        if (!value.undefined && trim(operand).size() > 0) {
+            report_error(assembly, op + " needs a value known where it stands: " + std::string(trim(operand)));
+        }
+        return false;
+    }
+    if (op == "IFEQ") return value.value == 0;
+    if (op == "IFGT") return value.value > 0;
+    if (op == "IFLT") return value.value < 0;
+    if (op == "IFGE") return value.value >= 0;
+    if (op == "IFLE") return value.value <= 0;
+    return value.value != 0;  // IF, IFNE
+}
+
+void assemble_conditional(Assembly& assembly, const std::string& op, std::string_view operand) {
+    std::vector<Conditional>& stack = assembly.conditionals;
+    if (op == "ELSE") {
+        if (stack.empty() || stack.back().else_seen) {
+            report_error(assembly, stack.empty() ? "ELSE without IF" : "second ELSE for one IF");
+            return;
+        }
+        Conditional& top = stack.back();
+        top.else_seen = true;
+        top.active = top.enclosing_active && !top.taken;
+        top.taken = true;
+        return;
+    }
+    if (op == "ENDIF" || op == "ENDC") {
+        if (stack.empty()) report_error(assembly, op + " without IF");
+        else stack.pop_back();
+        return;
+    }
+    Conditional conditional;
+    conditional.enclosing_active = lines_active(assembly);
+    conditional.place = assembly.place;
+    // Inside a skipped block the condition is not even evaluated.
+    conditional.taken = conditional.enclosing_active && condition_holds(assembly, op, operand);
+    conditional.active = conditional.taken;
+    stack.push_back(conditional);
+}
+
+// ---- the line ----------------------------------------------------------------------
+
 void assemble_line(Assembly& assembly, const std::string& text) {
     assembly.line_start = assembly.location;
     assembly.line_bytes.clear();
     std::string_view line = text;
-    if (trim(line).empty() || line[0] == '*' || trim(line)[0] == ';') {
+    if (assembly.defining) {
+        collect_macro_line(assembly, text);
+        list_statement(assembly, line, false, "");
+        return;
+    }
+    if (is_comment_line(line)) {
         list_statement(assembly, line, false, "");
         return;
     }
     LineFields fields;
-    if (!split_fields(assembly, line, fields)) {
+    bool active = lines_active(assembly);
+    bool split = split_fields(assembly, line, fields, !active);
+    const std::string& op = fields.mnemonic;
+    if (split && is_conditional(op)) {
+        assemble_conditional(assembly, op, operand_field(fields.rest));
         list_statement(assembly, line, false, "");
         return;
     }
-    const std::string& op = fields.mnemonic;
-    std::string label = fields.label.empty() ? "" : qualified_name(assembly, fields.label);
-    std::string_view operand = op == "FCC" ? fields.rest : strip_comment(fields.rest);
+    if (!active || !split) {
+        list_statement(assembly, line, false, "");
+        return;
+    }
+    bool numeric = is_numeric_label(fields.label);
+    std::string label = fields.label.empty() || numeric ? "" : qualified_name(assembly, fields.label);
+    bool string_directive = op == "FCC" || op == "FCN" || op == "FCS";
+    std::string_view operand = string_directive ? string_operand_field(fields.rest) : operand_field(fields.rest);
 
-    if (op == "EQU" || op == "=") {
-        ExprValue value = evaluate_operand(assembly, operand, "EQU");
-        if (label.empty()) report_error(assembly, "EQU needs a label");
-        else define_symbol(assembly, label, value);
+    if (op == "MACRO") {
+        if (fields.label.empty() || numeric) {
+            report_error(assembly, "MACRO needs a name in the label field");
+        } else if (is_directive(upper(fields.label))) {
+            report_error(assembly, "a macro cannot be called '" + fields.label + "', a directive's name");
+        }
+        assembly.defining = true;
+        assembly.defining_depth = 0;
+        assembly.defining_name = upper(fields.label);
+        assembly.defining_macro = Macro{{}, assembly.place};
+        list_statement(assembly, line, false, "");
+        return;
+    }
+    if (op == "ENDM") {
+        report_error(assembly, "ENDM without MACRO");
+        list_statement(assembly, line, false, "");
+        return;
+    }
+    if (op == "EQU" || op == "=" || op == "SET") {
+        ExprValue value = evaluate_operand(assembly, operand, op == "SET" ? "SET" : "EQU");
+        if (fields.label.empty()) report_error(assembly, (op == "SET" ? "SET" : "EQU") + std::string(" needs a label"));
+        else if (numeric) report_error(assembly, "a local label cannot take " + (op == "=" ? "EQU" : op));
+        else define_symbol(assembly, label, value, op == "SET");
         list_statement(assembly, line, false, "=" + format_value(value.value));
         return;
     }
@@ -384,11 +673,13 @@ void assemble_line(Assembly& assembly, const std::string& text) {
             assembly.location = value.value;
             assembly.line_start = value.value;
         }
-        if (!label.empty()) define_symbol(assembly, label, {assembly.location, value.known});
+        if (!label.empty()) define_symbol(assembly, label, {assembly.location, value.known, value.undefined});
+        if (numeric) define_numeric_label(assembly, fields.label, {assembly.location, value.known, false});
         list_statement(assembly, line, true, "");
         return;
     }
-    if (!label.empty()) define_symbol(assembly, label, {assembly.location, true});
+    if (!label.empty()) define_symbol(assembly, label, {assembly.location, true, false});
+    if (numeric) define_numeric_label(assembly, fields.label, {assembly.location, true, false});
     if (op.empty()) {
         list_statement(assembly, line, true, "");
         return;
@@ -398,8 +689,17 @@ void assemble_line(Assembly& assembly, const std::string& text) {
         include_file(assembly, operand);
         return;
     }
+    if (auto macro = assembly.macros.find(op); macro != assembly.macros.end() && !is_directive(op)) {
+        list_statement(assembly, line, true, "");
+        Macro body = macro->second;  // a copy: the expansion may define macros
+        expand_macro(assembly, op, body, operand);
+        return;
+    }
     bool show_address = true;
-    if (op == "SETDP") {
+    int64_t count = 0;
+    if (is_ignored_directive(op)) {
+        show_address = false;
+    } else if (op == "SETDP") {
         ExprValue value = evaluate_operand(assembly, operand, "SETDP");
         if (value.known && (value.value < 0 || value.value > 0xFF)) {
             report_error(assembly, "SETDP page out of range (0..255): " + std::to_string(value.value));
@@ -408,23 +708,33 @@ void assemble_line(Assembly& assembly, const std::string& text) {
         }
         show_address = false;
     } else if (op == "END") {
-        if (!operand.empty()) evaluate_operand(assembly, operand, "END");
+        if (!operand.empty()) {
+            ExprValue entry = evaluate_operand(assembly, operand, "END");
+            if (entry.known && (entry.value < 0 || entry.value > 0xFFFF)) {
+                report_error(assembly, "END address out of range: " + std::to_string(entry.value));
+            }
+            assembly.has_entry = true;
+            assembly.entry = entry.value & 0xFFFF;
+        }
         assembly.ended = true;
         show_address = false;
-    } else if (op == "FCB") {
-        if (operand.empty()) report_error(assembly, "missing value in FCB");
-        else emit_data_items(assembly, operand, false);
-    } else if (op == "FDB") {
-        if (operand.empty()) report_error(assembly, "missing value in FDB");
-        else emit_data_items(assembly, operand, true);
-    } else if (op == "FCC") {
-        emit_fcc(assembly, operand);
-    } else if (op == "RMB") {
-        ExprValue count = evaluate_operand(assembly, operand, "RMB");
-        if (count.known && (count.value < 0 || assembly.location + count.value > 0x10000)) {
-            report_error(assembly, "RMB count out of range: " + std::to_string(count.value));
-        } else {
-            assembly.location += count.value;
+    } else if (op == "FCB" || op == "FDB" || op == "FQB") {
+        if (operand.empty()) report_error(assembly, "missing value in " + op);
+        else emit_data_items(assembly, operand, op == "FCB" ? 1 : op == "FDB" ? 2 : 4, op.c_str());
+    } else if (string_directive) {
+        emit_fcc(assembly, op, operand);
+    } else if (op == "RMB" || op == "RMD") {
+        int64_t unit = op == "RMB" ? 1 : 2;
+        if (count_operand(assembly, operand, op, unit, count)) assembly.location += count * unit;
+    } else if (op == "ZMB" || op == "BSZ") {
+        if (count_operand(assembly, operand, op, 1, count)) assembly.line_bytes.assign(static_cast<size_t>(count), 0);
+    } else if (op == "ALIGN") {
+        align_location(assembly, operand);
+    } else if (op == "INCLUDEBIN") {
+        int file = open_included_file(assembly, operand, op);
+        if (file >= 0) {
+            const std::string& bytes = assembly.files[static_cast<size_t>(file)].bytes;
+            assembly.line_bytes.assign(bytes.begin(), bytes.end());
         }
     } else if (op == "FILL") {
         std::vector<std::string_view> items = split_operands(operand);
@@ -432,16 +742,17 @@ void assemble_line(Assembly& assembly, const std::string& text) {
             report_error(assembly, "FILL needs a value and a count");
         } else {
             ExprValue value;
-            ExprValue count;
+            ExprValue fill_count;
             evaluate_expression(assembly, items[0], value);
-            evaluate_expression(assembly, items[1], count);
+            evaluate_expression(assembly, items[1], fill_count);
             if (value.known && (value.value < -128 || value.value > 255)) {
                 report_error(assembly, "8-bit value out of range (-128..255): " + std::to_string(value.value));
             }
-            if (count.known && (count.value < 0 || count.value > 0x10000)) {
-                report_error(assembly, "FILL count out of range: " + std::to_string(count.value));
+            if (fill_count.known && (fill_count.value < 0 || fill_count.value > 0x10000)) {
+                report_error(assembly, "FILL count out of range: " + std::to_string(fill_count.value));
             } else {
-                assembly.line_bytes.assign(static_cast<size_t>(count.value), static_cast<uint8_t>(value.value & 0xFF));
+                assembly.line_bytes.assign(static_cast<size_t>(fill_count.value),
+                                           static_cast<uint8_t>(value.value & 0xFF));
             }
         }
     } else {
@@ -449,6 +760,8 @@ void assemble_line(Assembly& assembly, const std::string& text) {
         if (entries.empty()) {
             report_error(assembly, "unknown mnemonic '" + op + "'");
         } else {
+            // An instruction without operand takes what follows as a comment.
+            if (entries.front()->mode == MODE_INHERENT) operand = {};
             assemble_instruction(assembly, op, entries, operand);
         }
     }
@@ -457,12 +770,33 @@ void assemble_line(Assembly& assembly, const std::string& text) {
 }
 
 void assemble_lines(Assembly& assembly, int file) {
-    for (size_t i = 0; i < assembly.files[file].lines.size() && !assembly.ended; ++i) {
+    size_t index = static_cast<size_t>(file);
+    for (size_t i = 0; i < assembly.files[index].lines.size() && !assembly.ended; ++i) {
         assembly.place = {file, static_cast<int>(i) + 1};
-        std::string line = assembly.files[file].lines[i];  // a copy: INCLUDE may grow `files`
+        std::string line = assembly.files[index].lines[i];  // a copy: INCLUDE may grow `files`
         assemble_line(assembly, line);
         ++assembly.statement;
     }
+}
+
+// After the last line: a MACRO or IF left open is reported where it began.
+void check_open_blocks(Assembly& assembly) {
+    if (assembly.defining) {
+        assembly.place = assembly.defining_macro.place;
+        report_error(assembly, "MACRO '" + assembly.defining_name + "' without ENDM");
+    }
+    if (!assembly.conditionals.empty() && !assembly.ended) {
+        assembly.place = assembly.conditionals.back().place;
+        report_error(assembly, "IF without ENDIF");
+    }
+}
+
+bool same_numeric_labels(const std::vector<NumericLabel>& a, const std::vector<NumericLabel>& b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        if (a[i].number != b[i].number || a[i].value != b[i].value || a[i].known != b[i].known) return false;
+    }
+    return true;
 }
 
 bool same_symbols(const std::map<std::string, Symbol>& a, const std::map<std::string, Symbol>& b) {
@@ -481,8 +815,20 @@ void run_pass(Assembly& assembly, bool final_pass) {
     assembly.previous_symbols = std::move(assembly.symbols);
     assembly.symbols.clear();
     for (const auto& [name, value] : assembly.options->defines) {
-        assembly.symbols[name] = Symbol{value, true, SourcePlace{-1, 0}};
+        assembly.symbols[name] = Symbol{value, true, SourcePlace{-1, 0}, false, false};
     }
+    assembly.previous_numeric_labels = std::move(assembly.numeric_labels);
+    assembly.numeric_labels.clear();
+    assembly.reported_undefined.clear();
+    assembly.macros.clear();
+    assembly.defining = false;
+    assembly.macro_stack.clear();
+    assembly.macro_expansions = 0;
+    assembly.expanded_lines = 0;
+    assembly.expansion_limit_reported = false;
+    assembly.conditionals.clear();
+    assembly.has_entry = false;
+    assembly.entry = 0;
     assembly.lengths_grew = false;
     assembly.statement = 0;
     assembly.location = 0;
@@ -497,10 +843,13 @@ void run_pass(Assembly& assembly, bool final_pass) {
         assembly.listing.clear();
     }
     assemble_lines(assembly, 0);
+    check_open_blocks(assembly);
 }
 
 void collect_image(const Assembly& assembly, AsmResult& result) {
     const AsmOptions& options = *assembly.options;
+    result.has_entry = assembly.has_entry;
+    result.entry = static_cast<uint32_t>(assembly.entry);
     if (options.fixed_image) {
         result.origin = options.base;
         result.image.assign(options.size, options.fill);
@@ -508,18 +857,22 @@ void collect_image(const Assembly& assembly, AsmResult& result) {
             int16_t byte = assembly.memory[options.base + i];
             if (byte >= 0) result.image[i] = static_cast<uint8_t>(byte);
         }
+        result.segments.emplace_back(options.base, options.size);
         return;
     }
-    int lowest = -1;
-    int highest = -1;
-    for (int address = 0; address <= 0xFFFF; ++address) {
+    size_t lowest = 0x10000;
+    size_t highest = 0;
+    for (size_t address = 0; address <= 0xFFFF; ++address) {
         if (assembly.memory[address] < 0) continue;
-        if (lowest < 0) lowest = address;
+        if (lowest > address) lowest = address;
         highest = address;
+        bool continues = !result.segments.empty() && result.segments.back().first + result.segments.back().second == address;
+        if (continues) ++result.segments.back().second;
+        else result.segments.emplace_back(static_cast<uint32_t>(address), 1);
     }
-    if (lowest < 0) return;
+    if (lowest > highest) return;
     result.origin = static_cast<uint32_t>(lowest);
-    for (int address = lowest; address <= highest; ++address) {
+    for (size_t address = lowest; address <= highest; ++address) {
         int16_t byte = assembly.memory[address];
         result.image.push_back(byte >= 0 ? static_cast<uint8_t>(byte) : options.fill);
     }
@@ -529,7 +882,7 @@ void collect_image(const Assembly& assembly, AsmResult& result) {
 
 std::string place_text(const Assembly& assembly, SourcePlace place) {
     if (place.file < 0) return "the command line";
-    return assembly.files[place.file].path + ":" + std::to_string(place.line);
+    return assembly.files[static_cast<size_t>(place.file)].path + ":" + std::to_string(place.line);
 }
 
 void report_error(Assembly& assembly, const std::string& message) {
@@ -538,7 +891,9 @@ void report_error(Assembly& assembly, const std::string& message) {
         ++assembly.errors_not_listed;
         return;
     }
-    assembly.errors.push_back(place_text(assembly, assembly.place) + ": error: " + message);
+    std::string text = place_text(assembly, assembly.place) + ": error: " + message;
+    if (!assembly.macro_stack.empty()) text += " (in macro '" + assembly.macro_stack.back() + "')";
+    assembly.errors.push_back(text);
 }
 
 AsmResult assemble_text(std::string_view text, const std::string& file_name, const AsmOptions& options) {
@@ -550,14 +905,14 @@ AsmResult assemble_text(std::string_view text, const std::string& file_name, con
     }
     Assembly assembly;
     assembly.options = &options;
-    assembly.files.push_back({file_name, split_lines(text)});
-    std::error_code ignored;
-    assembly.file_index[std::filesystem::weakly_canonical(file_name, ignored).string()] = 0;
+    assembly.files.push_back({file_name, split_lines(text), {}});
+    assembly.file_index[file_key(file_name, false)] = 0;
 
     bool settled = false;
     while (assembly.pass < MAX_PASSES) {
         run_pass(assembly, false);
-        if (assembly.pass >= 2 && !assembly.lengths_grew && same_symbols(assembly.symbols, assembly.previous_symbols)) {
+        if (assembly.pass >= 2 && !assembly.lengths_grew && same_symbols(assembly.symbols, assembly.previous_symbols) &&
+            same_numeric_labels(assembly.numeric_labels, assembly.previous_numeric_labels)) {
             settled = true;
             break;
         }

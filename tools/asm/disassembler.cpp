@@ -140,7 +140,8 @@ bool indexed_operand(Decoder& decoder, uint16_t address, std::string& operand) {
     case 0x0D: case 0x1D: {
         int offset = read16(decoder);
         int target = (address + static_cast<int>(decoder.pos) + offset) & 0xFFFF;
-        int short_offset = static_cast<int16_t>(static_cast<uint16_t>(target - (address + decoder.pos - 1)));
+        int short_offset =
+            static_cast<int16_t>(static_cast<uint16_t>(target - (address + static_cast<int>(decoder.pos) - 1)));
         body = short_offset >= -128 && short_offset <= 127 ? ">" : "";
         body += hex16(target) + ",PCR";
         canonical = register_bits_clear;

@@ -1,6 +1,8 @@
-// Assembler expressions: C operators with C precedence over 64-bit values,
-// `*` for the location counter, $hex, 0x hex, %binary, decimal and 'c'.
+// Assembler expressions: C operators with C precedence over 64-bit values
+// (and Motorola's !. !+ !< !>), `*` for the location counter, numbers in
+// the prefix and suffix forms, character constants, numeric local labels.
 #include <cctype>
+#include <algorithm>
 #include <cstdint>
 
 #include "asm_internal.h"
@@ -12,11 +14,12 @@ struct BinaryOperator {
     int level;  // higher binds tighter
 };
 
-// Longer spellings first, so "<<" is not read as "<".
+// Longer spellings first, so "<<" is not read as "<". Motorola's !. !+ !<
+// !> bind as their C twins & | << >>.
 constexpr BinaryOperator BINARY_OPERATORS[] = {
-    {"||", 1}, {"&&", 2}, {"==", 6}, {"!=", 6}, {"<=", 7}, {">=", 7}, {"<<", 8}, {">>", 8},
-    {"|", 3},  {"^", 4},  {"&", 5},  {"<", 7},  {">", 7},  {"+", 9},  {"-", 9},  {"*", 10},
-    {"/", 10}, {"%", 10},
+    {"||", 1}, {"&&", 2}, {"==", 6}, {"!=", 6}, {"!.", 5}, {"!+", 3}, {"!<", 8}, {"!>", 8},
+    {"<=", 7}, {">=", 7}, {"<<", 8}, {">>", 8}, {"|", 3},  {"^", 4},  {"&", 5},  {"<", 7},
+    {">", 7},  {"+", 9},  {"-", 9},  {"*", 10}, {"/", 10}, {"%", 10},
 };
 
 struct ExprParser {
@@ -24,6 +27,7 @@ struct ExprParser {
     std::string_view text;
     size_t pos = 0;
     bool failed = false;
+    bool undefined = false;  // a symbol in it is defined nowhere
 };
 
 void fail(ExprParser& parser, const std::string& message) {
@@ -102,12 +106,111 @@ ExprValue parse_symbol(ExprParser& parser) {
         symbol = &old->second;
     }
     if (symbol == nullptr) {
-        // In the first pass a later line may still define it.
-        if (assembly.pass > 1) fail(parser, "undefined symbol '" + name + "'");
+        // In the first pass a later line may still define it. Later, it is
+        // reported where it is used first, and only there.
+        if (assembly.pass > 1) {
+            parser.undefined = true;
+            if (assembly.final_pass && assembly.reported_undefined.insert(name).second) {
+                fail(parser, "undefined symbol '" + name + "'");
+            }
+            parser.failed = true;
+        }
+        return {0, false};
+    }
+    if (symbol->undefined) {
+        parser.undefined = true;
         return {0, false};
     }
     if (!symbol->known && assembly.final_pass) fail(parser, "symbol '" + name + "' has no value (circular definition?)");
     return {symbol->value, symbol->known};
+}
+
+// `Nb` or `Nf` at pos (N decimal): the nearest numeric label N before the
+// line (its own label included) or after it.
+ExprValue parse_local_reference(ExprParser& parser, int64_t number, bool forward) {
+    Assembly& assembly = parser.assembly;
+    std::string name = std::to_string(number) + (forward ? "f" : "b");
+    if (!forward) {
+        for (auto it = assembly.numeric_labels.rbegin(); it != assembly.numeric_labels.rend(); ++it) {
+            if (it->number == number) return {it->value, it->known};
+        }
+        fail(parser, "no local label " + std::to_string(number) + " before '" + name + "'");
+        return {0, false};
+    }
+    // The labels of this pass so far match the first ones of the previous
+    // pass; the first N among the rest is the one ahead.
+    const std::vector<NumericLabel>& all = assembly.previous_numeric_labels;
+    for (size_t i = assembly.numeric_labels.size(); i < all.size(); ++i) {
+        if (all[i].number == number) return {all[i].value, all[i].known};
+    }
+    if (assembly.pass > 1) fail(parser, "no local label " + std::to_string(number) + " after '" + name + "'");
+    return {0, false};
+}
+
+bool defines_numeric_label(const Assembly& assembly, int64_t number) {
+    for (const std::vector<NumericLabel>* labels : {&assembly.numeric_labels, &assembly.previous_numeric_labels}) {
+        for (const NumericLabel& label : *labels) {
+            if (label.number == number) return true;
+        }
+    }
+    return false;
+}
+
+// Digits of `radix` in `digits`; false for an empty text or a stray character.
+bool digits_value(std::string_view digits, int radix, int64_t& value) {
+    if (digits.empty()) return false;
+    uint64_t accumulated = 0;
+    for (char c : digits) {
+        int digit = digit_value(c);
+        if (digit >= radix) return false;
+        accumulated = accumulated * static_cast<uint64_t>(radix) + static_cast<uint64_t>(digit);
+    }
+    value = static_cast<int64_t>(accumulated);
+    return true;
+}
+
+// A number or a local label reference starting with a decimal digit:
+// 0x1F, 0b1010, 0FFh, 17q, 17o, 1010b, 31, and 1b / 1f. The label reading
+// of Nb wins whenever the source has a numeric label N; Nf is always one.
+ExprValue parse_digits_token(ExprParser& parser) {
+    size_t start = parser.pos;
+    while (std::isalnum(static_cast<unsigned char>(peek(parser)))) ++parser.pos;
+    std::string_view token = parser.text.substr(start, parser.pos - start);
+    if (is_symbol_char(peek(parser))) {
+        fail(parser, "bad number '" + std::string(token) + std::string(1, peek(parser)) + "'");
+        return {0, true};
+    }
+    char last = static_cast<char>(std::tolower(static_cast<unsigned char>(token.back())));
+    std::string_view body = token.substr(0, token.size() - 1);
+    int64_t value = 0;
+    bool decimal_body = !body.empty() && digits_value(body, 10, value);
+    if (decimal_body && (last == 'f' || (last == 'b' && defines_numeric_label(parser.assembly, value)))) {
+        return parse_local_reference(parser, value, last == 'f');
+    }
+    if (token.size() > 2 && token[0] == '0' && (token[1] == 'x' || token[1] == 'X')) {
+        if (!digits_value(token.substr(2), 16, value)) fail(parser, "bad hexadecimal number");
+        return {value, true};
+    }
+    if (token.size() > 2 && token[0] == '0' && (token[1] == 'b' || token[1] == 'B') && last != 'h') {
+        if (!digits_value(token.substr(2), 2, value)) fail(parser, "bad binary number");
+        return {value, true};
+    }
+    bool ok = true;
+    const char* kind = "decimal";
+    if (last == 'h') {
+        ok = digits_value(body, 16, value);
+        kind = "hexadecimal";
+    } else if (last == 'q' || last == 'o') {
+        ok = digits_value(body, 8, value);
+        kind = "octal";
+    } else if (last == 'b') {
+        ok = digits_value(body, 2, value);
+        kind = "binary";
+    } else {
+        ok = digits_value(token, 10, value);
+    }
+    if (!ok) fail(parser, std::string("bad ") + kind + " number");
+    return {value, true};
 }
 
 ExprValue parse_primary(ExprParser& parser) {
@@ -139,33 +242,22 @@ ExprValue parse_primary(ExprParser& parser) {
         if (!read_digits(parser, 2, value)) fail(parser, "bad binary number");
         return {value, true};
     }
-    if (c == '0' && (peek(parser, 1) == 'x' || peek(parser, 1) == 'X')) {
-        parser.pos += 2;
-        if (!read_digits(parser, 16, value)) fail(parser, "bad hexadecimal number");
-        return {value, true};
-    }
-    if (c == '0' && (peek(parser, 1) == 'b' || peek(parser, 1) == 'B') && digit_value(peek(parser, 2)) < 2) {
-        parser.pos += 2;
-        if (!read_digits(parser, 2, value)) fail(parser, "bad binary number");
-        return {value, true};
-    }
-    if (std::isdigit(static_cast<unsigned char>(c))) {
-        if (!read_digits(parser, 10, value)) fail(parser, "bad decimal number");
-        return {value, true};
-    }
-    if (c == '\'') {
-        // 'c', or Motorola's 'c without the closing quote.
+    if (c == '@') {
         ++parser.pos;
-        if (parser.pos >= parser.text.size()) {
+        if (!read_digits(parser, 8, value)) fail(parser, "bad octal number");
+        return {value, true};
+    }
+    if (std::isdigit(static_cast<unsigned char>(c))) return parse_digits_token(parser);
+    if (c == '\'') {
+        // 'c', 'cc', or Motorola's 'c without the closing quote.
+        if (parser.pos + 1 >= parser.text.size()) {
             fail(parser, "missing character after '");
             return {0, true};
         }
-        char character = parser.text[parser.pos++];
-        if (character == '\\') {
-            if (!read_escape(parser.text, parser.pos, character)) fail(parser, "bad escape in character constant");
-        }
-        if (peek(parser) == '\'') ++parser.pos;
-        return {static_cast<unsigned char>(character), true};
+        size_t end = 0;
+        if (!scan_char_constant(parser.text, parser.pos, value, end)) fail(parser, "bad escape in character constant");
+        parser.pos = end;
+        return {value, true};
     }
     if (is_symbol_start(c) && (c != '.' || is_symbol_char(peek(parser, 1)))) return parse_symbol(parser);
     if (c == '\0') {
@@ -208,6 +300,10 @@ int64_t apply_operator(ExprParser& parser, std::string_view op, ExprValue left, 
     int64_t b = right.value;
     uint64_t ua = static_cast<uint64_t>(a);
     uint64_t ub = static_cast<uint64_t>(b);
+    if (op == "!.") op = "&";
+    if (op == "!+") op = "|";
+    if (op == "!<") op = "<<";
+    if (op == "!>") op = ">>";
     if (op == "||") return (a != 0 || b != 0) ? 1 : 0;
     if (op == "&&") return (a != 0 && b != 0) ? 1 : 0;
     if (op == "|") return a | b;
@@ -242,6 +338,7 @@ ExprValue parse_binary(ExprParser& parser, int min_level) {
         ExprValue right = parse_binary(parser, op->level + 1);
         left.value = apply_operator(parser, op->text, left, right);
         left.known = left.known && right.known;
+        left.undefined = left.undefined || right.undefined;
     }
     return left;
 }
@@ -249,15 +346,60 @@ ExprValue parse_binary(ExprParser& parser, int min_level) {
 }  // namespace
 
 bool is_symbol_start(char c) {
-    return std::isalpha(static_cast<unsigned char>(c)) || c == '_' || c == '.';
+    return std::isalpha(static_cast<unsigned char>(c)) || c == '_' || c == '.' || c == '?';
 }
 
 bool is_symbol_char(char c) {
-    return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '.';
+    return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '.' || c == '?' || c == '$' || c == '@';
+}
+
+bool scan_char_constant(std::string_view text, size_t start, int64_t& value, size_t& end) {
+    size_t pos = start + 1;
+    if (pos >= text.size()) {
+        value = 0;
+        end = pos;
+        return false;
+    }
+    char c = text[pos++];
+    bool escaped = c == '\\';
+    bool ok = !escaped || read_escape(text, pos, c);
+    value = static_cast<unsigned char>(c);
+    if (pos < text.size() && text[pos] == '\'') {
+        end = pos + 1;
+        return ok;
+    }
+    // 'cc': a second character and a closing quote, with no name or quote
+    // right after it (so that 'a,'b stays two constants).
+    bool closes = pos + 1 < text.size() && text[pos] != '\'' && text[pos + 1] == '\'';
+    bool joined = pos + 2 < text.size() && (is_symbol_char(text[pos + 2]) || text[pos + 2] == '\'');
+    if (!escaped && closes && !joined) {
+        value = value << 8 | static_cast<unsigned char>(text[pos]);
+        end = pos + 2;
+        return ok;
+    }
+    end = pos;
+    return ok;
+}
+
+size_t literal_end(std::string_view text, size_t start) {
+    if (text[start] == '"') {
+        size_t i = start + 1;
+        for (; i < text.size() && text[i] != '"'; ++i) {
+            if (text[i] == '\\') ++i;
+        }
+        return std::min(i + 1, text.size());
+    }
+    if (text[start] == '\'') {
+        int64_t ignored = 0;
+        size_t end = start + 1;
+        scan_char_constant(text, start, ignored, end);
+        return std::min(end, text.size());
+    }
+    return start + 1;
 }
 
 std::string qualified_name(const Assembly& assembly, std::string_view name) {
-    if (!name.empty() && name[0] == '.') return assembly.scope + std::string(name);
+    if (assembly.options->dot_locals && !name.empty() && name[0] == '.') return assembly.scope + std::string(name);
     return std::string(name);
 }
 
@@ -269,6 +411,7 @@ bool evaluate_expression(Assembly& assembly, std::string_view text, ExprValue& r
         fail(parser, "unexpected '" + std::string(text.substr(parser.pos)) + "' after expression");
     }
     if (parser.failed) result = {0, false};
+    result.undefined = parser.undefined;
     return !parser.failed;
 }
 

@@ -332,7 +332,7 @@ const OpcodeIndex& opcode_index() {
     static const OpcodeIndex index = [] {
         OpcodeIndex built;
         for (const OpcodeEntry& entry : OPCODE_TABLE) {
-            if (!entry.alias) built.pages[page_of(entry.opcode)][entry.opcode & 0xFF] = &entry;
+            if (!entry.alias) built.pages[static_cast<size_t>(page_of(entry.opcode))][entry.opcode & 0xFF] = &entry;
         }
         return built;
     }();
@@ -357,7 +357,7 @@ std::span<const OpcodeEntry> opcode_table() {
 const OpcodeEntry* find_opcode(uint16_t opcode) {
     int page = page_of(opcode);
     if (page < 0) return nullptr;
-    return opcode_index().pages[page][opcode & 0xFF];
+    return opcode_index().pages[static_cast<size_t>(page)][opcode & 0xFF];
 }
 
 std::vector<const OpcodeEntry*> find_mnemonic(std::string_view mnemonic) {

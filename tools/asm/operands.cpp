@@ -521,7 +521,12 @@ void assemble_memory(Assembly& assembly, std::string_view mnemonic, const std::v
 
 std::string_view trim(std::string_view text) {
     while (!text.empty() && std::isspace(static_cast<unsigned char>(text.front()))) text.remove_prefix(1);
-    while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back()))) text.remove_suffix(1);
+    // A blank that a string or character constant holds (' ) stays.
+    size_t keep = 0;
+    for (size_t i = 0; i < text.size(); i = literal_end(text, i)) {
+        if (text[i] == '"' || text[i] == '\'') keep = literal_end(text, i);
+    }
+    while (text.size() > keep && std::isspace(static_cast<unsigned char>(text.back()))) text.remove_suffix(1);
     return text;
 }
 
@@ -535,19 +540,9 @@ std::vector<std::string_view> split_operands(std::string_view text) {
     std::vector<std::string_view> parts;
     int depth = 0;
     size_t start = 0;
-    for (size_t i = 0; i < text.size(); ++i) {
+    for (size_t i = 0; i < text.size(); i = literal_end(text, i)) {
         char c = text[i];
-        if (c == '"') {
-            // Skip to the closing quote, over escapes.
-            for (++i; i < text.size() && text[i] != '"'; ++i) {
-                if (text[i] == '\\') ++i;
-            }
-        } else if (c == '\'') {
-            // 'c' or 'c: one character, maybe escaped, maybe closed.
-            if (i + 1 < text.size() && text[i + 1] == '\\') ++i;
-            ++i;
-            if (i + 1 < text.size() && text[i + 1] == '\'') ++i;
-        } else if (c == '(' || c == '[') {
+        if (c == '(' || c == '[') {
             ++depth;
         } else if (c == ')' || c == ']') {
             --depth;

@@ -1,5 +1,7 @@
-// The assembler's files: symbol and dependency texts, whole-file reads, and
-// writes that replace a file only once its new content is complete.
+// The assembler's files: the output formats, symbol and dependency texts,
+// whole-file reads, and writes that replace a file only once its new
+// content is complete.
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -54,6 +56,166 @@ std::string format_depfile(const std::string& target, const std::vector<std::str
     }
     text += '\n';
     return text;
+}
+
+namespace {
+
+constexpr size_t SREC_BYTES_PER_RECORD = 32;
+constexpr size_t IHEX_BYTES_PER_RECORD = 16;
+constexpr uint32_t CARTRIDGE_BASE = 0xB000;
+constexpr uint32_t CARTRIDGE_BYTES = 0x4000;
+constexpr size_t K7_LEADER_BYTES = 32;
+constexpr size_t K7_BLOCK_BYTES = 128;
+
+void append_hex(std::string& text, uint32_t value, int digits) {
+    static const char DIGITS[] = "0123456789ABCDEF";
+    for (int shift = (digits - 1) * 4; shift >= 0; shift -= 4) text += DIGITS[(value >> shift) & 0xF];
+}
+
+// One S-record: type, count, address, data, ones' complement checksum.
+void append_srecord(std::string& text, char type, uint32_t address, const uint8_t* data, size_t size) {
+    uint32_t count = static_cast<uint32_t>(size) + 3;
+    uint32_t sum = count + (address >> 8) + (address & 0xFF);
+    text += 'S';
+    text += type;
+    append_hex(text, count, 2);
+    append_hex(text, address, 4);
+    for (size_t i = 0; i < size; ++i) {
+        append_hex(text, data[i], 2);
+        sum += data[i];
+    }
+    append_hex(text, ~sum & 0xFF, 2);
+    text += '\n';
+}
+
+// One Intel HEX record: count, address, type, data, two's complement checksum.
+void append_ihex_record(std::string& text, uint32_t type, uint32_t address, const uint8_t* data, size_t size) {
+    uint32_t sum = static_cast<uint32_t>(size) + (address >> 8) + (address & 0xFF) + type;
+    text += ':';
+    append_hex(text, static_cast<uint32_t>(size), 2);
+    append_hex(text, address, 4);
+    append_hex(text, type, 2);
+    for (size_t i = 0; i < size; ++i) {
+        append_hex(text, data[i], 2);
+        sum += data[i];
+    }
+    append_hex(text, (0x100 - (sum & 0xFF)) & 0xFF, 2);
+    text += '\n';
+}
+
+// Calls `record(address, data, size)` for the written bytes, `limit` at most each.
+template <typename Record>
+void for_each_record(const AsmResult& result, size_t limit, Record record) {
+    for (const auto& [address, length] : result.segments) {
+        for (uint32_t done = 0; done < length;) {
+            size_t size = std::min<size_t>(limit, length - done);
+            record(address + done, result.image.data() + (address + done - result.origin), size);
+            done += static_cast<uint32_t>(size);
+        }
+    }
+}
+
+std::string format_srec(const AsmResult& result) {
+    std::string text;
+    append_srecord(text, '0', 0, nullptr, 0);
+    for_each_record(result, SREC_BYTES_PER_RECORD, [&text](uint32_t address, const uint8_t* data, size_t size) {
+        append_srecord(text, '1', address, data, size);
+    });
+    append_srecord(text, '9', result.has_entry ? result.entry : 0, nullptr, 0);
+    return text;
+}
+
+std::string format_ihex(const AsmResult& result) {
+    std::string text;
+    for_each_record(result, IHEX_BYTES_PER_RECORD, [&text](uint32_t address, const uint8_t* data, size_t size) {
+        append_ihex_record(text, 0, address, data, size);
+    });
+    append_ihex_record(text, 1, 0, nullptr, 0);
+    return text;
+}
+
+// A block of the free ROM's tape: type letter, the bytes, and the checksum
+// that makes the block's sum 0 modulo 256.
+void append_k7_block(std::string& tape, char type, const std::vector<uint8_t>& bytes) {
+    uint32_t sum = static_cast<unsigned char>(type);
+    tape += type;
+    for (uint8_t byte : bytes) {
+        tape += static_cast<char>(byte);
+        sum += byte;
+    }
+    tape += static_cast<char>((0x100 - (sum & 0xFF)) & 0xFF);
+}
+
+bool format_k7(const AsmResult& result, std::string& tape, std::string& error) {
+    size_t length = result.image.size();
+    if (length == 0 || length > 0xFFFF) {
+        error = "a tape file holds 1 to 65535 bytes, not " + std::to_string(length);
+        return false;
+    }
+    tape.assign(K7_LEADER_BYTES, static_cast<char>(0xAA));
+    tape += "VK";
+    append_k7_block(tape, 'H',
+                    {static_cast<uint8_t>(result.origin >> 8), static_cast<uint8_t>(result.origin & 0xFF),
+                     static_cast<uint8_t>(length >> 8), static_cast<uint8_t>(length & 0xFF)});
+    for (size_t done = 0; done < length; done += K7_BLOCK_BYTES) {
+        size_t size = std::min(K7_BLOCK_BYTES, length - done);
+        std::vector<uint8_t> block(size + 1);
+        block[0] = static_cast<uint8_t>(size);
+        std::copy_n(result.image.begin() + static_cast<std::ptrdiff_t>(done), size, block.begin() + 1);
+        append_k7_block(tape, 'D', block);
+    }
+    append_k7_block(tape, 'E', {});
+    return true;
+}
+
+bool format_cartridge(const AsmResult& result, uint8_t fill, std::string& image, std::string& error) {
+    uint32_t end = result.origin + static_cast<uint32_t>(result.image.size());
+    if (result.image.empty() || result.origin < CARTRIDGE_BASE || end > CARTRIDGE_BASE + CARTRIDGE_BYTES) {
+        error = "a cartridge holds $B000-$EFFF; the code covers " +
+                (result.image.empty() ? std::string("nothing") : format_value(result.origin) + "-" + format_value(end - 1));
+        return false;
+    }
+    image.assign(result.origin - CARTRIDGE_BASE, static_cast<char>(fill));
+    image.append(result.image.begin(), result.image.end());
+    return true;
+}
+
+}  // namespace
+
+bool parse_output_format(std::string_view name, OutputFormat& format) {
+    static const std::pair<const char*, OutputFormat> NAMES[] = {
+        {"bin", FORMAT_BINARY}, {"srec", FORMAT_SREC}, {"ihex", FORMAT_IHEX}, {"k7", FORMAT_K7}, {"rom", FORMAT_CARTRIDGE}};
+    for (const auto& [text, value] : NAMES) {
+        if (name == text) {
+            format = value;
+            return true;
+        }
+    }
+    return false;
+}
+
+const char* output_extension(OutputFormat format) {
+    switch (format) {
+    case FORMAT_SREC: return ".s19";
+    case FORMAT_IHEX: return ".hex";
+    case FORMAT_K7: return ".k7";
+    case FORMAT_CARTRIDGE: return ".rom";
+    case FORMAT_BINARY: break;
+    }
+    return ".bin";
+}
+
+bool format_output(OutputFormat format, const AsmResult& result, uint8_t fill, std::string& content,
+                   std::string& error) {
+    switch (format) {
+    case FORMAT_SREC: content = format_srec(result); return true;
+    case FORMAT_IHEX: content = format_ihex(result); return true;
+    case FORMAT_K7: return format_k7(result, content, error);
+    case FORMAT_CARTRIDGE: return format_cartridge(result, fill, content, error);
+    case FORMAT_BINARY: break;
+    }
+    content.assign(result.image.begin(), result.image.end());
+    return true;
 }
 
 // Every file is written in full before any is put in place, through the
