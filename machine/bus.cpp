@@ -70,7 +70,7 @@ void bus_write16(uint16_t address, uint16_t value) {
 void load_rom_image() {
     std::memset(machine_memory.main + 0xB000, 0, 0x1000);
     HostFile file;
-    std::string path = rom_image_override.empty() ? program_directory + "veska.sys" : rom_image_override;
+    std::string path = rom_image_override.empty() ? rom_image_path() : rom_image_override;
     if (!host_file_open_read(file, path)) {
         show_fatal_message(main_window, "Cannot find veska.sys file");
         return;

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "bus.h"
 #include "shared.h"
@@ -41,7 +42,7 @@ struct MachineMemory {
 extern MachineMemory machine_memory;
 
 // bus.cpp (the bus operations themselves are declared in bus.h)
-// Loads veska.sys from program_directory, or the file named by
+// Loads veska.sys from where rom_image_path() finds it, or the file named by
 // rom_image_override when that is set (veska-run --rom).
 void load_rom_image();
 extern std::string rom_image_override;
@@ -88,3 +89,13 @@ void init_program();
 // cartridge.cpp
 void load_cartridge();
 void unload_cartridge();
+
+// rom_lookup.cpp
+// The places looked at for the system ROM image, in order: program_directory,
+// then $XDG_DATA_HOME/veska (default ~/.local/share/veska), then each
+// directory of $XDG_DATA_DIRS (default /usr/local/share:/usr/share) with
+// /veska, each followed by veska.sys. Relative directories are ignored.
+std::vector<std::string> rom_image_candidates();
+// The first candidate that is a regular file; the one in program_directory
+// when none is, so that opening it fails and the missing ROM is reported.
+std::string rom_image_path();

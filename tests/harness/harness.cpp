@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -42,6 +43,13 @@ void reset_emulator_state() {
     instructions_per_sample = instructions_per_sample_for(100);
     framebuffer.pixels = framebuffer_pixels;
     headless_reset();
+    hide_data_directories();
+}
+
+void hide_data_directories() {
+    // No ROM image installed on this machine or in the user's home is found.
+    setenv("XDG_DATA_HOME", NO_DATA_DIRECTORY, 1);
+    setenv("XDG_DATA_DIRS", NO_DATA_DIRECTORY, 1);
 }
 
 ScratchDirectory::ScratchDirectory(bool make_program_directory) {
