@@ -18,6 +18,7 @@
 #include <string_view>
 
 #include "driver.h"
+#include "gamepad.h"
 #include "host.h"
 #include "machine.h"
 
@@ -233,6 +234,8 @@ void MainWindow::start_up() {
     hard_reset();
     pacing_timer.post_run_frame.store(post_run_frame_event);
     apply_speed_settings();
+    // Without SDL's game controllers the keypad alone is the joysticks.
+    gamepads_open();
 }
 
 void MainWindow::shut_down() {
@@ -240,6 +243,7 @@ void MainWindow::shut_down() {
     closed_ = true;
     stop_timers();
     close_audio();
+    gamepads_close();
 }
 
 void MainWindow::customEvent(QEvent* event) {
@@ -248,6 +252,7 @@ void MainWindow::customEvent(QEvent* event) {
         return;
     }
     if (!closed_) {
+        gamepads_poll();
         run_frame(FRAME_INSTRUCTIONS);
         ++frames_run;
     }

@@ -7,3 +7,14 @@
 // inlined into the processor's instruction step.
 [[gnu::noinline]] uint8_t io_read(uint16_t address);
 [[gnu::noinline]] void io_write(uint16_t address, uint8_t value);
+
+// The joystick keys 58-67 as gamepads hold them (index: key number - 58),
+// 1 while held; written by the host's gamepad poll between frames. The
+// joystick ports see a joystick key held while either this or KeyState
+// holds it; the keyboard probe sees KeyState alone.
+constexpr int FIRST_JOYSTICK_KEY = 58;
+constexpr int JOYSTICK_KEY_COUNT = 10;
+struct GamepadKeys {
+    uint8_t keys[JOYSTICK_KEY_COUNT];
+};
+extern GamepadKeys gamepad_keys;

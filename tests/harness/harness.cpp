@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include "cpu.h"
+#include "devices.h"
 #include "driver.h"
 #include "machine.h"
 #include "platform_headless.h"
@@ -31,6 +32,7 @@ void reset_emulator_state() {
     std::memset(&machine_memory, 0, sizeof machine_memory);
     std::memset(&cpu, 0, sizeof cpu);
     std::memset(&key_state, 0, sizeof key_state);
+    std::memset(&gamepad_keys, 0, sizeof gamepad_keys);
     std::memset(&scancode_map, 0, sizeof scancode_map);
     audio_stream = AudioStream{};
     std::memset(framebuffer_pixels, 0, sizeof framebuffer_pixels);
