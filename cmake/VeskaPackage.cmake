@@ -9,13 +9,14 @@ set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_VENDOR "VESKA")
 set(CPACK_PACKAGE_CONTACT "VESKA developers")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Thomson MO5 emulator")
-set(CPACK_PACKAGE_DESCRIPTION
-    "VESKA emulates the Thomson MO5, the French 8-bit home computer of 1984: a Motorola 6809, "
-    "a 320 x 200 screen in 16 colours, a one-bit speaker, a cassette recorder, cartridges, two "
-    "joysticks (the keypad or gamepads) and a light pen (the mouse). It comes with its own free "
-    "boot ROM, veska-run (the machine without a window, for scripts), and the 6809 assembler "
-    "veska-asm and disassembler veska-dis.")
-string(JOIN "" CPACK_PACKAGE_DESCRIPTION ${CPACK_PACKAGE_DESCRIPTION})
+# The long description under the summary, as lines of the control file.
+string(JOIN "\n" CPACK_DEBIAN_PACKAGE_DESCRIPTION
+       "VESKA emulates the Thomson MO5, the French 8-bit home computer of 1984:"
+       "a Motorola 6809, a 320 x 200 screen in 16 colours, a one-bit speaker, a"
+       "cassette recorder, cartridges, two joysticks (the keypad or gamepads) and"
+       "a light pen (the mouse). It comes with its own free boot ROM, veska-run"
+       "(the machine without a window, for scripts), and the 6809 assembler"
+       "veska-asm and disassembler veska-dis.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
