@@ -19,6 +19,7 @@
 
 #include "driver.h"
 #include "file_commands.h"
+#include "gamepad.h"
 #include "host.h"
 #include "machine.h"
 
@@ -236,6 +237,8 @@ void MainWindow::start_up() {
     hard_reset();
     pacing_timer.post_run_frame.store(post_run_frame_event);
     apply_speed_settings();
+    // Without SDL's game controllers the keypad alone is the joysticks.
+    gamepads_open();
 }
 
 void MainWindow::shut_down() {
@@ -243,6 +246,7 @@ void MainWindow::shut_down() {
     closed_ = true;
     stop_timers();
     close_audio();
+    gamepads_close();
 }
 
 void MainWindow::customEvent(QEvent* event) {
@@ -251,6 +255,7 @@ void MainWindow::customEvent(QEvent* event) {
         return;
     }
     if (!closed_) {
+        gamepads_poll();
         run_frame(FRAME_INSTRUCTIONS);
         ++frames_run;
     }

@@ -68,10 +68,6 @@ void bus_write16(uint16_t address, uint16_t value) {
     bus_write8(static_cast<uint16_t>(address + 1), static_cast<uint8_t>(value));
 }
 
-std::string rom_image_path() {
-    return rom_image_override.empty() ? program_directory + "veska.sys" : rom_image_override;
-}
-
 bool load_rom_file(const std::string& path) {
     HostFile file;
     rom_image_file = RomImageFile{path, 0, 0};

@@ -6,17 +6,22 @@
 
 #include "machine.h"
 
+GamepadKeys gamepad_keys{};
+
 namespace {
 
 uint8_t* const io = machine_memory.main;
 
 bool key_held(int key) { return key_state.keys[key] != 0; }
 
+// A keypad key or a gamepad.
+bool joystick_key_held(int key) { return key_held(key) || gamepad_keys.keys[key - FIRST_JOYSTICK_KEY] != 0; }
+
 // Clears `first_bit` when only `first` is held, `second_bit` when only
 // `second` is held; both held or neither leave both bits at 1.
 uint8_t joystick_pair(int first, int second, uint8_t first_bit, uint8_t second_bit) {
-    bool a = key_held(first);
-    bool b = key_held(second);
+    bool a = joystick_key_held(first);
+    bool b = joystick_key_held(second);
     if (a && !b) return static_cast<uint8_t>(~first_bit);
     if (b && !a) return static_cast<uint8_t>(~second_bit);
     return 0xFF;
@@ -33,8 +38,8 @@ uint8_t read_joystick_directions() {
 uint8_t read_joystick_buttons() {
     if (!device_settings.joysticks) return 0xC0;
     uint8_t value = 0;
-    if (!key_held(MO5_KEY_JOY1_FIRE)) value |= 0x40;
-    if (!key_held(MO5_KEY_JOY2_FIRE)) value |= 0x80;
+    if (!joystick_key_held(MO5_KEY_JOY1_FIRE)) value |= 0x40;
+    if (!joystick_key_held(MO5_KEY_JOY2_FIRE)) value |= 0x80;
     return value;
 }
 

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "bus.h"
 #include "shared.h"
@@ -44,9 +45,7 @@ extern MachineMemory machine_memory;
 // Loads the ROM image found by rom_image_path, or ends the program with
 // "Cannot find veska.sys file".
 void load_rom_image();
-// Where the ROM image is looked for: veska.sys in program_directory, or the
-// file named by rom_image_override when that is set (veska-run --rom).
-std::string rom_image_path();
+// When set (veska-run --rom), the only ROM image looked at.
 extern std::string rom_image_override;
 // Opens the ROM image at `path` and reads up to 16 KiB of it into
 // 0xC000-0xFFFF; false (nothing read) if it cannot be opened.
@@ -112,3 +111,14 @@ extern CartridgeSlot cartridge_slot;
 // 16 KiB are read at 0xB000 and the processor is reset. True when loaded.
 bool load_cartridge_file(const std::string& path);
 void unload_cartridge();
+
+// rom_lookup.cpp
+// The places looked at for the system ROM image, in order: program_directory,
+// then $XDG_DATA_HOME/veska (default ~/.local/share/veska), then each
+// directory of $XDG_DATA_DIRS (default /usr/local/share:/usr/share) with
+// /veska, each followed by veska.sys. Relative directories are ignored.
+std::vector<std::string> rom_image_candidates();
+// rom_image_override when it is set; else the first candidate that is a
+// regular file, or the one in program_directory when none is, so that
+// opening it fails and the missing ROM is reported.
+std::string rom_image_path();

@@ -10,7 +10,8 @@ apt-get install -y --no-install-recommends \
   build-essential cmake ninja-build pkg-config \
   libgtest-dev libgmock-dev libbenchmark-dev \
   libpng-dev zlib1g-dev \
-  qt6-base-dev qt6-multimedia-dev libgl-dev \
+  qt6-base-dev qt6-multimedia-dev libgl-dev libsdl2-dev \
+  librsvg2-bin help2man groff-base file desktop-file-utils libxml2-utils shared-mime-info \
   clang libclang-rt-dev \
   xvfb xauth xdotool x11-utils \
   pulseaudio pulseaudio-utils sox \

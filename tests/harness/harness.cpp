@@ -3,6 +3,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -19,6 +20,7 @@
 #include <unistd.h>
 
 #include "cpu.h"
+#include "devices.h"
 #include "driver.h"
 #include "machine.h"
 #include "platform_headless.h"
@@ -36,6 +38,7 @@ void reset_emulator_state() {
     std::memset(&machine_memory, 0, sizeof machine_memory);
     std::memset(&cpu, 0, sizeof cpu);
     std::memset(&key_state, 0, sizeof key_state);
+    std::memset(&gamepad_keys, 0, sizeof gamepad_keys);
     std::memset(&scancode_map, 0, sizeof scancode_map);
     audio_stream = AudioStream{};
     std::memset(framebuffer_pixels, 0, sizeof framebuffer_pixels);
@@ -49,6 +52,13 @@ void reset_emulator_state() {
     instructions_per_sample = instructions_per_sample_for(100);
     framebuffer.pixels = framebuffer_pixels;
     headless_reset();
+    hide_data_directories();
+}
+
+void hide_data_directories() {
+    // No ROM image installed on this machine or in the user's home is found.
+    setenv("XDG_DATA_HOME", NO_DATA_DIRECTORY, 1);
+    setenv("XDG_DATA_DIRS", NO_DATA_DIRECTORY, 1);
 }
 
 ScratchDirectory::ScratchDirectory(bool make_program_directory) {

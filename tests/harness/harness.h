@@ -11,8 +11,15 @@
 
 // Start-up state of every record: memory, processor, keys, devices, zoom,
 // speed, cassette (closed), mouse, audio, the headless platform, and a
-// framebuffer in plain memory (framebuffer.pixels points into it).
+// framebuffer in plain memory (framebuffer.pixels points into it). The data
+// directories where a ROM image is also looked for are hidden.
 void reset_emulator_state();
+
+// Points XDG_DATA_HOME and XDG_DATA_DIRS at a directory that does not exist,
+// for this process and the programs it starts, so that only the program
+// directory can hold a ROM image.
+constexpr const char* NO_DATA_DIRECTORY = "/nonexistent/veska-test-data";
+void hide_data_directories();
 
 // The test framebuffer, 336 x 216 pixels.
 uint32_t* test_framebuffer();

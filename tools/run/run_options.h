@@ -28,7 +28,7 @@ struct StateSave {
 };
 
 struct RunOptions {
-    std::string rom_path;                      // empty: veska.sys beside the program
+    std::string rom_path;                      // empty: veska.sys where rom_image_path() finds it
     std::optional<uint64_t> frames;            // none: until interrupted
     std::optional<uint32_t> speed_percent;     // none: as fast as the host goes
     std::string k7_path;
