@@ -338,7 +338,9 @@ void set_up_devices_dialog(QDialog& dialog) {
     };
     for (const Flag& flag : flags) control_of<QCheckBox>(dialog, flag.id)->setChecked(*flag.setting);
     on_command(dialog, IDOK, [&dialog, flags] {
+        bool speaker_was = device_settings.speaker;
         for (const Flag& flag : flags) *flag.setting = control_of<QCheckBox>(dialog, flag.id)->isChecked();
+        if (device_settings.speaker != speaker_was) speaker_coupling_connection_changed();
         update_tape_menu(device_settings.tape_unit);
         dialog.done(IDOK);
     });

@@ -15,6 +15,8 @@
 //       sound server; checks the test ROM's square wave: only the levels
 //       0x00 and 0x80, half periods of 20 samples, its frequency, and breaks
 //       in it only where one 8192-sample buffer follows the other.
+//   host_x11_probe screenshot FILE
+//       Saves the whole screen as a PNG, to look at what a user sees.
 #include <QElapsedTimer>
 #include <algorithm>
 #include <QGuiApplication>
@@ -184,6 +186,10 @@ int main(int argc, char** argv) {
     QGuiApplication application(qt_argc, argv);
     if (argc >= 9 && std::string(argv[1]) == "picture") return check_picture(argv, argc);
     if (argc >= 3 && std::string(argv[1]) == "first-picture") return first_picture(argv, argc);
+    if (argc >= 3 && std::string(argv[1]) == "screenshot") {
+        QRect area = QGuiApplication::primaryScreen()->geometry();
+        return grab(0, 0, area.width(), area.height()).save(QString::fromLocal8Bit(argv[2]), "PNG") ? 0 : 1;
+    }
     std::fprintf(stderr, "usage: see the head of x11_probe.cpp\n");
     return 2;
 }
