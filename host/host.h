@@ -102,6 +102,11 @@ void run_dialog(int id, QWidget* owner);
 // no digit or a value beyond 32 bits reads as 0.
 uint32_t read_unsigned_field(const std::string& text);
 
+// platform_qt.cpp
+constexpr const char* FATAL_MESSAGE_CAPTION = "VESKA fatal error";
+// The program's exit status: 1 once a fatal message has been shown.
+extern int host_exit_status;
+
 // native_scan_codes.cpp: the operating system's key code of an event as the
 // PC set-1 host key index (scan code, + 0x100 for an extended key); 0 for a
 // key without one.

@@ -12,6 +12,6 @@ apt-get install -y --no-install-recommends \
   libpng-dev \
   qt6-base-dev qt6-multimedia-dev libgl-dev \
   clang libclang-rt-dev \
-  xvfb xauth xdotool x11-utils \
+  xvfb xauth xdotool x11-utils openbox wmctrl libxcb1-dev \
   pulseaudio pulseaudio-utils sox \
   fonts-dejavu-core time
