@@ -13,6 +13,7 @@
 #include "pacing.h"
 
 class QAudioSink;
+class QString;
 class QFont;
 class QIODevice;
 class QKeyEvent;
@@ -93,6 +94,9 @@ constexpr int ZOOM_DIALOG_ID = 630;
 constexpr int ABOUT_DIALOG_ID = 700;
 constexpr const char* PRODUCT_WEB_ADDRESS = "https://github.com/veska-emulator/veska";
 
+// The width a window needs for its caption to show whole in the window
+// manager's title bar (text in a bold `font`, icon and frame buttons).
+int caption_minimum_width(const QString& caption, const QFont& font);
 // A rectangle in dialog units, in pixels of `font`.
 QRect dialog_units_rect(const QFont& font, int x, int y, int width, int height);
 // Runs dialog `id` modally over `owner`; the machine keeps running.

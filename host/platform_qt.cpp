@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QMessageBox>
+#include <QSpacerItem>
 #include <QTimer>
 
 #include "host.h"
@@ -73,6 +74,12 @@ void platform_message_box(const MessageBoxRequest& request) {
     box.setWindowModality(Qt::ApplicationModal);
     // A system-modal box stays above every other window.
     if (request.system_modal) box.setWindowFlag(Qt::WindowStaysOnTopHint, true);
+    // Wide enough for its caption: the box grows by a row of no height.
+    if (auto* grid = qobject_cast<QGridLayout*>(box.layout())) {
+        int width = caption_minimum_width(box.windowTitle(), box.font());
+        grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Fixed), grid->rowCount(), 0, 1,
+                      grid->columnCount());
+    }
     box.exec();
     if (from_frame && main_window_object() == window) window->frame_message_answered();
 }
