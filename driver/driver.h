@@ -97,3 +97,25 @@ void audio_clear_buffers();
 // A buffer came back from the device: completes the buffer being filled with
 // `level`, and makes the returned buffer (0 or 1) the one being filled.
 void audio_buffer_returned(int returned_buffer);
+
+// speaker_coupling.cpp: the coupling capacitor between the speaker line and
+// the sound device, a first-order high-pass applied to each buffer as it is
+// handed to the device (by the desktop's sound output and veska-run's WAV).
+constexpr double SPEAKER_COUPLING_CUTOFF_HZ = 10.0;
+struct SpeakerCoupling {
+    double input = 0.0;        // last line level seen, 0 or 128
+    double output = 0.0;       // last output, centred on 0
+    // Where the speaker's connection changed: buffer (-1: none pending)
+    // and position of the first sample taken with the new setting.
+    int rebase_buffer = -1;
+    int32_t rebase_position = 0;
+};
+extern SpeakerCoupling speaker_coupling;
+
+// Back to a line at rest (the sound device opening does this).
+void speaker_coupling_reset();
+// The Devices dialog connected or disconnected the speaker: the line's jump
+// at the next sample passes without a click.
+void speaker_coupling_connection_changed();
+// Buffer `buffer` (0 or 1) as the device receives it: centred on 0x80.
+void speaker_coupling_filter(int buffer, uint8_t out[AUDIO_BUFFER_BYTES]);

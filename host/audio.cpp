@@ -20,8 +20,12 @@ AudioOutput audio_output;
 
 namespace {
 
+// What the device receives: the buffer through the speaker's coupling.
+uint8_t coupled_samples[AUDIO_BUFFER_BYTES];
+
 void hand_over(int buffer) {
-    audio_output.device->write(reinterpret_cast<const char*>(audio_stream.buffers[buffer]), AUDIO_BUFFER_BYTES);
+    speaker_coupling_filter(buffer, coupled_samples);
+    audio_output.device->write(reinterpret_cast<const char*>(coupled_samples), AUDIO_BUFFER_BYTES);
     ++audio_output.buffers_handed_over;
 }
 
@@ -78,6 +82,7 @@ void report_open_failure() {
 
 void open_audio() {
     audio_clear_buffers();
+    speaker_coupling_reset();
     close_audio();
 
     QAudioFormat format;

@@ -338,7 +338,9 @@ void set_up_devices_dialog(QDialog& dialog) {
     };
     for (const Flag& flag : flags) control_of<QCheckBox>(dialog, flag.id)->setChecked(*flag.setting);
     on_command(dialog, IDOK, [&dialog, flags] {
+        bool speaker_was = device_settings.speaker;
         for (const Flag& flag : flags) *flag.setting = control_of<QCheckBox>(dialog, flag.id)->isChecked();
+        if (device_settings.speaker != speaker_was) speaker_coupling_connection_changed();
         update_tape_menu(device_settings.tape_unit);
         dialog.done(IDOK);
     });
@@ -386,19 +388,56 @@ bool shows_text(const QWidget* widget) {
            qobject_cast<const QRadioButton*>(widget);
 }
 
+// A text that grows to fit pushes the controls to its right on its rows
+// along, with the whole column they stand in, keeping the gap between them
+// (the "=" of a label stays clear of the field after it).
+void push_aside(const QWidget* text, int needed_right, const PlacedControls& placed) {
+    QRect place = text->geometry();
+    const QWidget* next = nullptr;
+    for (const auto& [widget, control] : placed) {
+        QRect other = widget->geometry();
+        if (widget == text || other.x() < place.right() + 1) continue;
+        if (other.bottom() < place.top() || other.top() > place.bottom()) continue;
+        if (next == nullptr || other.x() < next->x()) next = widget;
+    }
+    if (next == nullptr) return;
+    int gap = std::max(0, next->x() - (place.right() + 1));
+    int shift = needed_right + gap - next->x();
+    if (shift <= 0) return;
+    // The column: every control that starts where the next one does.
+    int column = next->x(), top = next->y(), bottom = next->geometry().bottom();
+    for (const auto& [widget, control] : placed) {
+        if (widget->x() != column) continue;
+        top = std::min(top, widget->y());
+        bottom = std::max(bottom, widget->geometry().bottom());
+    }
+    for (const auto& [widget, control] : placed) {
+        QRect other = widget->geometry();
+        if (other.x() < column || other.bottom() < top || other.top() > bottom) continue;
+        widget->move(other.x() + shift, other.y());
+    }
+}
+
 // The dialog-unit layout on a font whose letters differ in shape from the
 // one dialog units were made for: a text that does not fit its place grows
-// to fit, rightwards or, when it is centred in the dialog, on both sides, the
-// dialog widening as much as a centred text needs; what is centred stays
-// centred.
+// to fit, rightwards (pushing what stands to its right on its rows) or, when
+// it is centred in the dialog, on both sides, the dialog widening as much as
+// its contents and its caption need; what is centred stays centred.
 void fit_texts(QDialog& dialog, const DialogLayout& layout, const QFont& font, const PlacedControls& placed) {
     QRect dialog_rect = dialog_units_rect(font, 0, 0, layout.width, layout.height);
     int margin = dialog_units_rect(font, 0, 0, 5, 0).width();
-    int width = dialog_rect.width();
     for (const auto& [widget, control] : placed) {
-        if (!shows_text(widget)) continue;
-        int needed = widget->sizeHint().width();
-        width = std::max(width, centred_in(layout, *control) ? needed + 2 * widget->x() : widget->x() + needed + margin);
+        if (!shows_text(widget) || centred_in(layout, *control)) continue;
+        push_aside(widget, widget->x() + widget->sizeHint().width(), placed);
+    }
+    int width = std::max(dialog_rect.width(), caption_minimum_width(QString::fromLatin1(layout.caption), font));
+    for (const auto& [widget, control] : placed) {
+        int needed = shows_text(widget) ? widget->sizeHint().width() : widget->width();
+        if (centred_in(layout, *control)) {
+            if (shows_text(widget)) width = std::max(width, needed + 2 * widget->x());
+        } else {
+            width = std::max(width, widget->x() + needed + margin);
+        }
     }
     int extra = width - dialog_rect.width();
     for (const auto& [widget, control] : placed) {
@@ -425,6 +464,15 @@ const DialogLayout* layout_of(int id) {
 }
 
 }  // namespace
+
+int caption_minimum_width(const QString& caption, const QFont& font) {
+    // The window manager draws the caption in a bold face of about this
+    // size, beside an icon and three frame buttons.
+    QFont bold = font;
+    bold.setBold(true);
+    QFontMetrics metrics(bold);
+    return metrics.horizontalAdvance(caption) * 6 / 5 + 8 * metrics.height();
+}
 
 QRect dialog_units_rect(const QFont& font, int x, int y, int width, int height) {
     QFontMetrics metrics(font);

@@ -13,6 +13,7 @@
 #include "pacing.h"
 
 class QAudioSink;
+class QString;
 class QFont;
 class QIODevice;
 class QKeyEvent;
@@ -93,6 +94,9 @@ constexpr int ZOOM_DIALOG_ID = 630;
 constexpr int ABOUT_DIALOG_ID = 700;
 constexpr const char* PRODUCT_WEB_ADDRESS = "https://github.com/veska-emulator/veska";
 
+// The width a window needs for its caption to show whole in the window
+// manager's title bar (text in a bold `font`, icon and frame buttons).
+int caption_minimum_width(const QString& caption, const QFont& font);
 // A rectangle in dialog units, in pixels of `font`.
 QRect dialog_units_rect(const QFont& font, int x, int y, int width, int height);
 // Runs dialog `id` modally over `owner`; the machine keeps running.
@@ -101,6 +105,11 @@ void run_dialog(int id, QWidget* owner);
 // leading spaces skipped, decimal digits up to the first other character;
 // no digit or a value beyond 32 bits reads as 0.
 uint32_t read_unsigned_field(const std::string& text);
+
+// platform_qt.cpp
+constexpr const char* FATAL_MESSAGE_CAPTION = "VESKA fatal error";
+// The program's exit status: 1 once a fatal message has been shown.
+extern int host_exit_status;
 
 // native_scan_codes.cpp: the operating system's key code of an event as the
 // PC set-1 host key index (scan code, + 0x100 for an extended key); 0 for a

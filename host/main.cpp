@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "host.h"
 #include "window.h"
 
 namespace {
@@ -42,5 +43,7 @@ int main(int argc, char** argv) {
     MainWindow window;
     window_created = true;
     window.show();
-    return application.exec();
+    int status = application.exec();
+    // A fatal message ended the program: status 1.
+    return host_exit_status != 0 ? host_exit_status : status;
 }

@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QMessageBox>
+#include <QSpacerItem>
 #include <QTimer>
 
 #include "host.h"
@@ -55,14 +56,32 @@ private:
 
 }  // namespace
 
+int host_exit_status = 0;
+
 void platform_message_box(const MessageBoxRequest& request) {
+    MainWindow* window = main_window_object();
+    // The program is ending: nothing more is shown.
+    if (window != nullptr && window->closing()) return;
+    // A fatal message ends the program with status 1.
+    if (request.caption == FATAL_MESSAGE_CAPTION) host_exit_status = 1;
+    // A box from inside a frame: an emulation error that may come back at
+    // every frame.
+    bool from_frame = window != nullptr && window->in_frame();
+    if (from_frame) window->frame_message_raised();
     QMessageBox box(request.icon == MessageIcon::EXCLAMATION ? QMessageBox::Warning : QMessageBox::NoIcon,
                     QString::fromStdString(request.caption), QString::fromStdString(request.text), QMessageBox::Ok,
                     widget_of(request.owner));
     box.setWindowModality(Qt::ApplicationModal);
     // A system-modal box stays above every other window.
     if (request.system_modal) box.setWindowFlag(Qt::WindowStaysOnTopHint, true);
+    // Wide enough for its caption: the box grows by a row of no height.
+    if (auto* grid = qobject_cast<QGridLayout*>(box.layout())) {
+        int width = caption_minimum_width(box.windowTitle(), box.font());
+        grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Fixed), grid->rowCount(), 0, 1,
+                      grid->columnCount());
+    }
     box.exec();
+    if (from_frame && main_window_object() == window) window->frame_message_answered();
 }
 
 OpenFileResult platform_open_file_dialog(const OpenFileRequest& request) {
@@ -113,5 +132,10 @@ void platform_enable_menu_item(int id, bool enabled) {
 void platform_post_close(PlatformWindow* window) {
     QWidget* widget = widget_of(window);
     if (widget == nullptr) return;
+    // The main window closes at once, even behind a modal box or dialog.
+    if (MainWindow* main = main_window_object(); main != nullptr && widget == main) {
+        QTimer::singleShot(0, main, [main] { main->close_now(); });
+        return;
+    }
     QTimer::singleShot(0, widget, &QWidget::close);
 }

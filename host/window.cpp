@@ -3,9 +3,12 @@
 // the closing path. The window's thread runs the machine.
 #include "window.h"
 
+#include <QAbstractNativeEventFilter>
 #include <QAction>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QIcon>
@@ -15,7 +18,13 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QTimer>
+#include <cstdlib>
 #include <string_view>
+
+#ifdef VESKA_HAVE_XCB
+#include <QGuiApplication>
+#include <xcb/xcb.h>
+#endif
 
 #include "driver.h"
 #include "file_commands.h"
@@ -66,6 +75,46 @@ bool key_reaches_machine(const QKeyEvent& event) {
     return host_key_index(event) != F10_HOST_INDEX;
 }
 
+bool is_f10(const QKeyEvent& event) {
+    return event.key() == Qt::Key_F10 || host_key_index(event) == F10_HOST_INDEX;
+}
+
+#ifdef VESKA_HAVE_XCB
+// The window system's close request (the close box) for the main window.
+// Qt does not pass it on while a modal box or dialog blocks the window, and
+// a box that comes back after every answer would then lock the user out; so
+// it is taken here, before Qt, and honoured at once.
+class CloseRequestFilter : public QAbstractNativeEventFilter {
+public:
+    explicit CloseRequestFilter(MainWindow* window) : window_(window) {
+        auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
+        if (x11 == nullptr || x11->connection() == nullptr) return;
+        xcb_connection_t* connection = x11->connection();
+        xcb_intern_atom_cookie_t cookie = xcb_intern_atom(connection, 0, 16, "WM_DELETE_WINDOW");
+        if (xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(connection, cookie, nullptr)) {
+            delete_window_atom_ = reply->atom;
+            std::free(reply);
+        }
+    }
+
+    bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override {
+        if (delete_window_atom_ == 0 || type != "xcb_generic_event_t") return false;
+        auto* event = static_cast<xcb_generic_event_t*>(message);
+        if ((event->response_type & 0x7F) != XCB_CLIENT_MESSAGE) return false;
+        auto* client = reinterpret_cast<xcb_client_message_event_t*>(event);
+        if (client->format != 32 || client->data.data32[0] != delete_window_atom_) return false;
+        if (client->window != static_cast<xcb_window_t>(window_->winId())) return false;
+        if (QApplication::activeModalWidget() == nullptr) return false;  // Qt's own path
+        QTimer::singleShot(0, window_, [window = window_] { window->close_now(); });
+        return true;
+    }
+
+private:
+    MainWindow* window_;
+    xcb_atom_t delete_window_atom_ = 0;
+};
+#endif
+
 }  // namespace
 
 QWidget* main_window_widget() { return reinterpret_cast<QWidget*>(main_window); }
@@ -109,12 +158,22 @@ void DisplayWidget::paintEvent(QPaintEvent*) {
 }
 
 void DisplayWidget::keyPressEvent(QKeyEvent* event) {
+    MainWindow* window = main_window_object();
     if (!key_reaches_machine(*event)) {
+        // F10 opens the menu, as Alt does; the key stays the window system's.
+        if (window != nullptr && is_f10(*event) && !event->isAutoRepeat()) {
+            QTimer::singleShot(0, window, [window] { window->open_menu(); });
+        }
         event->ignore();
         return;
     }
+    // A key pressed for the MO5 ends a pause after repeated errors (the
+    // menu keys do not: they lead to a command, which does).
+    if (window != nullptr && window->paused()) window->resume();
     // Auto-repeat arrives as further presses: further key-downs.
-    key_event(host_key_index(*event), true);
+    uint16_t index = host_key_index(*event);
+    held_.set(index);
+    key_event(index, true);
 }
 
 void DisplayWidget::keyReleaseEvent(QKeyEvent* event) {
@@ -124,7 +183,23 @@ void DisplayWidget::keyReleaseEvent(QKeyEvent* event) {
     }
     // Auto-repeat also sends releases between its presses; a held key stays down.
     if (event->isAutoRepeat()) return;
-    key_event(host_key_index(*event), false);
+    uint16_t index = host_key_index(*event);
+    held_.reset(index);
+    key_event(index, false);
+}
+
+void DisplayWidget::release_held_keys() {
+    for (size_t index = 0; index < held_.size(); ++index) {
+        if (held_.test(index)) key_event(static_cast<uint16_t>(index), false);
+    }
+    held_.reset();
+}
+
+void DisplayWidget::focusOutEvent(QFocusEvent* event) {
+    // The keyboard goes elsewhere (a menu, a dialog or box, another window):
+    // the key-ups would go there too, so every held key is released now.
+    release_held_keys();
+    QWidget::focusOutEvent(event);
 }
 
 void DisplayWidget::mouseMoveEvent(QMouseEvent* event) {
@@ -188,11 +263,22 @@ MainWindow::MainWindow() {
     zoom_settings.window_width = zoom_settings.client_width;
     zoom_settings.window_height = zoom_settings.client_height + menu_height;
     setFixedSize(zoom_settings.window_width, zoom_settings.window_height);
+    menuBar()->installEventFilter(this);
+#ifdef VESKA_HAVE_XCB
+    if (QGuiApplication::platformName() == QLatin1String("xcb")) {
+        close_filter_ = new CloseRequestFilter(this);
+        qApp->installNativeEventFilter(close_filter_);
+    }
+#endif
 
     start_up();
 }
 
 MainWindow::~MainWindow() {
+    if (close_filter_ != nullptr) {
+        qApp->removeNativeEventFilter(close_filter_);
+        delete close_filter_;
+    }
     shut_down();
     // A frame request still queued dies with the window: none is pending.
     pacing_frame_done();
@@ -208,6 +294,10 @@ void MainWindow::build_menu() {
         if (popup_text == nullptr || std::string_view(popup_text) != item.popup) {
             popup_text = item.popup;
             popup = bar->addMenu(QString::fromLatin1(item.popup));
+            // The keyboard goes to the popup: held keys are released; once
+            // no popup is left open it comes back to the drawing area.
+            connect(popup, &QMenu::aboutToShow, this, [this] { display_->release_held_keys(); });
+            connect(popup, &QMenu::aboutToHide, this, [this] { popup_hidden(); });
         }
         if (item.id == 0) {
             popup->addSeparator();
@@ -254,12 +344,76 @@ void MainWindow::customEvent(QEvent* event) {
         QMainWindow::customEvent(event);
         return;
     }
-    if (!closed_) {
+    // Paused after repeated errors: no frame runs, the picture stays and the
+    // sound falls silent.
+    if (!closed_ && !paused_) {
+        in_frame_ = true;
         gamepads_poll();
         run_frame(FRAME_INSTRUCTIONS);
+        in_frame_ = false;
         ++frames_run;
     }
     pacing_frame_done();
+}
+
+void MainWindow::frame_message_raised() {
+    repeated_message_ = answered_before_ && last_answer_.elapsed() < ERROR_REPEAT_PAUSE_MS;
+}
+
+void MainWindow::frame_message_answered() {
+    answered_before_ = true;
+    last_answer_.start();
+    if (repeated_message_) paused_ = true;
+    repeated_message_ = false;
+}
+
+void MainWindow::resume() { paused_ = false; }
+
+void MainWindow::close_now() {
+    if (closed_) return;
+    shut_down();
+    // Every modal box and dialog goes, so that their loops end; the frame or
+    // command behind them then returns and shows nothing more.
+    for (int i = 0; i < 16; ++i) {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (modal == nullptr) break;
+        if (auto* dialog = qobject_cast<QDialog*>(modal)) {
+            dialog->done(QDialog::Rejected);
+        } else {
+            modal->hide();
+        }
+    }
+    close();
+}
+
+void MainWindow::open_menu() {
+    if (closed_ || QApplication::activePopupWidget() != nullptr) return;
+    QList<QAction*> popups = menuBar()->actions();
+    if (!popups.isEmpty()) menuBar()->setActiveAction(popups.first());
+}
+
+void MainWindow::popup_hidden() {
+    popup_just_hidden_ = true;
+    QTimer::singleShot(0, this, [this] {
+        popup_just_hidden_ = false;
+        if (closed_ || QApplication::activePopupWidget() != nullptr) return;
+        // The menu bar keeps the keyboard after Escape; every key goes to
+        // the MO5 again (mnemonics act only while a popup is open).
+        if (menuBar()->hasFocus() || QApplication::focusWidget() == nullptr) display_->setFocus(Qt::OtherFocusReason);
+    });
+}
+
+bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
+    // Alt alone puts the menu bar in keyboard mode: the first popup opens,
+    // so that the keyboard comes back once the popups are closed.
+    if (watched == menuBar() && event->type() == QEvent::FocusIn &&
+        static_cast<QFocusEvent*>(event)->reason() == Qt::MenuBarFocusReason) {
+        QTimer::singleShot(0, this, [this] {
+            if (popup_just_hidden_ || !menuBar()->hasFocus()) return;
+            open_menu();
+        });
+    }
+    return QMainWindow::eventFilter(watched, event);
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
@@ -269,6 +423,8 @@ void MainWindow::closeEvent(QCloseEvent* event) {
 }
 
 void MainWindow::run_command(int id) {
+    // Any menu command ends a pause after repeated errors.
+    resume();
     switch (id) {
     case MENU_OPEN_K7: tape_open(); break;
     case MENU_REWIND_K7: tape_rewind(); break;

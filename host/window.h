@@ -1,12 +1,19 @@
 // The main window: its menu, its drawing area and the events it answers.
 #pragma once
 
+#include <QElapsedTimer>
 #include <QMainWindow>
 #include <QWidget>
+#include <bitset>
 #include <cstdint>
 #include <map>
 
+class QAbstractNativeEventFilter;
 class QAction;
+
+// An emulation error box from inside a frame that is raised again within
+// this time of the last one's answer pauses the machine once it is answered.
+constexpr int64_t ERROR_REPEAT_PAUSE_MS = 2000;
 
 // The drawing area: client_width x client_height under the menu bar. It
 // shows the framebuffer and takes the keyboard and the mouse.
@@ -14,6 +21,9 @@ class DisplayWidget : public QWidget {
 public:
     explicit DisplayWidget(QWidget* parent);
     uint64_t paints = 0;
+    // Every MO5 and joystick key held through this area is released, as if
+    // its key-up had come.
+    void release_held_keys();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -24,6 +34,10 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     bool focusNextPrevChild(bool next) override;
+    void focusOutEvent(QFocusEvent* event) override;
+
+private:
+    std::bitset<512> held_;  // host key indices pressed and not yet released
 };
 
 class MainWindow : public QMainWindow {
@@ -42,16 +56,41 @@ public:
 
     uint64_t frames_run = 0;  // WM_RUN_FRAME events answered with a frame
 
+    // Message boxes shown while a frame runs: `raised` before the box shows,
+    // `answered` once it is dismissed. A box raised again soon after the
+    // last answer pauses the machine: no frame runs until the user gives a
+    // menu command or presses a key in the window.
+    bool in_frame() const { return in_frame_; }
+    void frame_message_raised();
+    void frame_message_answered();
+    bool paused() const { return paused_; }
+    void resume();
+    // Closes the window and ends the program at once, even while a modal
+    // box or dialog is open; honoured from the window system's close request.
+    void close_now();
+    bool closing() const { return closed_; }
+    // Alt or F10: the first popup of the menu opens.
+    void open_menu();
+
 protected:
     void customEvent(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void build_menu();
     void start_up();
     void shut_down();
+    void popup_hidden();
 
     DisplayWidget* display_ = nullptr;
     std::map<int, QAction*> actions_;
     bool closed_ = false;
+    bool in_frame_ = false;
+    bool paused_ = false;
+    bool repeated_message_ = false;  // the box showing came soon after the last
+    bool answered_before_ = false;
+    QElapsedTimer last_answer_;
+    bool popup_just_hidden_ = false;
+    QAbstractNativeEventFilter* close_filter_ = nullptr;  // X11 close requests
 };

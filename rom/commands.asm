@@ -13,6 +13,11 @@ rom_start
                 LDD #swi_break
                 STD swi_hook
                 CLR PORT_B          ; speaker low
+                ; Another border colour first: the register may hold ours
+                ; already (a hard reset paints the border black without
+                ; changing it), and only a change repaints the border.
+                LDA #PORT_A_PIXELS^$02
+                STA PORT_A
                 LDA #PORT_A_PIXELS
                 STA PORT_A
                 LDA #COLOUR_TEXT
@@ -216,31 +221,22 @@ bad_arguments
                 ; falls into report_error
 
 * Prints the message at X in pink (report_error) or "OK" in light green
-* (report_ok), on the text's background unless that is the same colour, and
-* goes back to the command line, dropping what the command had on the stack.
+* (report_ok) on the text's background, or in black or white where that
+* colour would not stand out from the background, and goes back to the
+* command line, dropping what the command had on the stack.
 report_error
-                LDA #BAD_FOREGROUND
+                LDY #error_colours
                 BRA report
 
 report_ok
                 LDX #message_ok
-                LDA #GOOD_FOREGROUND
+                LDY #ok_colours
 report          JSR fresh_line
                 LDB text_colour
                 PSHS B              ; the colour to go back to
-                ANDB #$0F
-                PSHS B              ; the background
-                PSHS A
-                LSRA
-                LSRA
-                LSRA
-                LSRA
-                CMPA 1,S
-                PULS A
-                BEQ .print          ; invisible: keep the text's colours
-                ORA ,S
+                ANDB #$0F           ; the background picks the pair
+                LDA B,Y
                 STA text_colour
-.print          LEAS 1,S
                 JSR print_string
                 PULS B
                 STB text_colour
@@ -410,3 +406,13 @@ message_arguments   FCC "BAD ARGUMENTS"
                     FCB 0
 message_break       FCC "BREAK AT "
                     FCB 0
+
+* The message colours by background 0-15: the message's own foreground
+* where its brightness differs enough from the background's, otherwise
+* black on light backgrounds and white on dark ones.
+error_colours
+                FCB $90,$91,$02,$03,$94,$75,$06,$97
+                FCB $78,$09,$0A,$9B,$0C,$0D,$0E,$0F
+ok_colours
+                FCB $A0,$A1,$02,$03,$A4,$A5,$06,$07
+                FCB $A8,$09,$0A,$0B,$0C,$0D,$0E,$0F

@@ -32,8 +32,6 @@ PORT_A_COLOURS  EQU BORDER_COLOUR<<1
 COLOUR_TEXT     EQU $74     ; white on blue
 COLOUR_TITLE    EQU $0E     ; black on light cyan
 COLOUR_NOTE     EQU $B4     ; light yellow on blue
-GOOD_FOREGROUND EQU $A0     ; light green, on the text's background
-BAD_FOREGROUND  EQU $90     ; pink, on the text's background
 
 * Control bytes in the ROM's strings.
 CH_NEWLINE      EQU $0D

@@ -13,7 +13,7 @@ apt-get install -y --no-install-recommends \
   qt6-base-dev qt6-multimedia-dev libgl-dev libsdl2-dev \
   librsvg2-bin help2man groff-base file desktop-file-utils libxml2-utils shared-mime-info \
   clang libclang-rt-dev \
-  xvfb xauth xdotool x11-utils \
+  xvfb xauth xdotool x11-utils openbox wmctrl libxcb1-dev \
   pulseaudio pulseaudio-utils sox \
   fonts-dejavu-core time \
   srecord

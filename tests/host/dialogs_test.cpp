@@ -106,6 +106,7 @@ void DialogsTest::speed_dialog_controls() {
         bool ok_default = false;
         QString labels;
         QRect speed_geometry, expected_speed_geometry;
+        bool fields_aligned = false;
         QSize size, expected_size;
         QWidget* first_focus = nullptr;
         QWidget* display_field = nullptr;
@@ -129,6 +130,10 @@ void DialogsTest::speed_dialog_controls() {
         seen.labels = label_texts(dialog);
         seen.speed_geometry = speed->geometry();
         seen.expected_speed_geometry = dialog_units_rect(dialog->font(), 70, 16, 20, 10);
+        // A label wider than its place pushes its field to the right, both
+        // fields alike.
+        seen.speed_geometry.moveLeft(seen.speed_geometry.x() - (display->x() - seen.expected_speed_geometry.x()));
+        seen.fields_aligned = display->x() == speed->x() && display->x() >= seen.expected_speed_geometry.x();
         seen.size = dialog->size();
         seen.expected_size = dialog_units_rect(dialog->font(), 0, 0, 170, 75).size();
         seen.first_focus = dialog->focusWidget();
@@ -150,6 +155,7 @@ void DialogsTest::speed_dialog_controls() {
                                             "Warning : Actual speed is limited by computer\u2019s|"
                                             "performance. It may be slower than shown."));
     QCOMPARE(seen.speed_geometry, seen.expected_speed_geometry);
+    QVERIFY(seen.fields_aligned);
     QCOMPARE(seen.size.height(), seen.expected_size.height());
     QVERIFY(seen.size.width() >= seen.expected_size.width());
     QCOMPARE(seen.first_focus, seen.display_field);
@@ -310,17 +316,27 @@ void DialogsTest::devices_dialog_sets_flags_and_tape_menu() {
     };
 
     std::array<bool, 4> initial{};
+    speaker_coupling.rebase_buffer = -1;
     run_devices({false, true, false, false}, &initial);
     QCOMPARE(initial, (std::array<bool, 4>{true, true, true, true}));
     QVERIFY(!device_settings.speaker);
+    // The speaker's line jumps without a step through its coupling.
+    QVERIFY(speaker_coupling.rebase_buffer >= 0);
     QVERIFY(device_settings.joysticks);
     QVERIFY(!device_settings.light_pen);
     QVERIFY(!device_settings.tape_unit);
     QVERIFY(host_file_is_open(tape_drive.file));  // disconnecting does not close the file
     for (int id : {MENU_OPEN_K7, MENU_REWIND_K7, MENU_K7_END, MENU_CLOSE_K7}) QVERIFY(!window->menu_action(id)->isEnabled());
 
+    speaker_coupling.rebase_buffer = -1;
     run_devices({true, false, true, true}, &initial);
     QCOMPARE(initial, (std::array<bool, 4>{false, true, false, false}));
+    QVERIFY(speaker_coupling.rebase_buffer >= 0);
+    // The speaker left as it is: nothing to mend.
+    speaker_coupling.rebase_buffer = -1;
+    run_devices({true, true, true, true}, nullptr);
+    QCOMPARE(speaker_coupling.rebase_buffer, -1);
+    run_devices({true, false, true, true}, nullptr);
     QVERIFY(!window->menu_action(MENU_OPEN_K7)->isEnabled());
     for (int id : {MENU_REWIND_K7, MENU_K7_END, MENU_CLOSE_K7}) QVERIFY(window->menu_action(id)->isEnabled());
 
@@ -529,6 +545,19 @@ void DialogsTest::texts_fit_their_places() {
             if (place.width() < text->sizeHint().width() || !dialog->rect().contains(place)) {
                 clipped << text->property("text").toString();
             }
+            // Nor covered by a control beside it (a group box holds its texts).
+            QRect shown(place.topLeft(), QSize(text->sizeHint().width(), place.height()));
+            for (QWidget* other : dialog->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+                if (other == text || qobject_cast<QGroupBox*>(other) || !other->isVisibleTo(dialog)) continue;
+                // (rows of rounded dialog units may share a pixel row)
+                if (shown.intersected(other->geometry()).height() > 2) {
+                    clipped << text->property("text").toString() + " under " + other->objectName();
+                }
+            }
+        }
+        // The caption shows whole in the title bar.
+        if (dialog->width() < caption_minimum_width(dialog->windowTitle(), dialog->font())) {
+            clipped << "caption " + dialog->windowTitle();
         }
         // A centred text stays centred in the dialog.
         for (auto* label : dialog->findChildren<QLabel*>()) {

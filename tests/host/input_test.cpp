@@ -31,6 +31,12 @@ private Q_SLOTS:
     void system_keys_stay_out_data();
     void system_keys_stay_out();
     void alt_mnemonic_opens_the_menu();
+    void losing_the_keyboard_releases_held_keys_data();
+    void losing_the_keyboard_releases_held_keys();
+    void menu_opening_releases_held_keys();
+    void keyboard_comes_back_after_escape();
+    void alt_and_f10_open_the_menu_data();
+    void alt_and_f10_open_the_menu();
     void tab_is_an_mo5_key();
     void mouse_moves_and_button();
     void mouse_drives_the_light_pen_data();
@@ -187,6 +193,105 @@ void InputTest::alt_mnemonic_opens_the_menu() {
     QVERIFY(wait_until([&] { return file_menu->isVisible(); }, 1000));
     QCOMPARE(held_keys(), 0);
     file_menu->close();
+}
+
+void InputTest::losing_the_keyboard_releases_held_keys_data() {
+    QTest::addColumn<int>("reason");
+    QTest::newRow("a menu opens") << int(Qt::PopupFocusReason);
+    QTest::newRow("the menu bar takes the keyboard") << int(Qt::MenuBarFocusReason);
+    QTest::newRow("a dialog or another window") << int(Qt::ActiveWindowFocusReason);
+    QTest::newRow("another widget") << int(Qt::OtherFocusReason);
+}
+
+void InputTest::losing_the_keyboard_releases_held_keys() {
+    QFETCH(int, reason);
+    auto window = open_main_window();
+    QWidget* display = window->display();
+    // X, keypad 3 (first joystick right) and left Shift held.
+    send_key(display, QEvent::KeyPress, Qt::Key_X, Qt::NoModifier, x11(45));
+    send_key(display, QEvent::KeyPress, Qt::Key_3, Qt::KeypadModifier, x11(81));
+    send_key(display, QEvent::KeyPress, Qt::Key_Shift, Qt::ShiftModifier, x11(42));
+    QCOMPARE(held_keys(), 3);
+    QCOMPARE(key_state.keys[66], uint8_t{1});
+    QFocusEvent out(QEvent::FocusOut, static_cast<Qt::FocusReason>(reason));
+    QApplication::sendEvent(display, &out);
+    QCOMPARE(held_keys(), 0);
+    // The key-ups that come later change nothing; a key pressed again is held.
+    send_key(display, QEvent::KeyRelease, Qt::Key_X, Qt::NoModifier, x11(45));
+    QCOMPARE(held_keys(), 0);
+    send_key(display, QEvent::KeyPress, Qt::Key_3, Qt::KeypadModifier, x11(81));
+    QCOMPARE(key_state.keys[66], uint8_t{1});
+    send_key(display, QEvent::KeyRelease, Qt::Key_3, Qt::KeypadModifier, x11(81));
+    QCOMPARE(held_keys(), 0);
+}
+
+void InputTest::menu_opening_releases_held_keys() {
+    auto window = open_main_window();
+    window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(window.get()));
+    QWidget* display = window->display();
+    display->setFocus();
+    send_key(display, QEvent::KeyPress, Qt::Key_X, Qt::NoModifier, x11(45));
+    QCOMPARE(key_state.keys[40], uint8_t{1});
+    QMenu* file_menu = window->menuBar()->actions().first()->menu();
+    window->menuBar()->setActiveAction(window->menuBar()->actions().first());
+    QVERIFY(wait_until([&] { return file_menu->isVisible(); }, 1000));
+    QCOMPARE(held_keys(), 0);
+    file_menu->close();
+}
+
+void InputTest::keyboard_comes_back_after_escape() {
+    auto window = open_main_window();
+    window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(window.get()));
+    QWidget* display = window->display();
+    display->setFocus();
+    QMenu* file_menu = window->menuBar()->actions().first()->menu();
+    QTest::keyClick(display, Qt::Key_F, Qt::AltModifier);
+    QVERIFY(wait_until([&] { return file_menu->isVisible(); }, 1000));
+    QTest::keyClick(file_menu, Qt::Key_Escape);
+    // The menu bar leaves its keyboard mode (no item stays current) and the
+    // drawing area has the window's keyboard again.
+    QVERIFY(wait_until([&] { return !file_menu->isVisible() && window->focusWidget() == display; }, 1000));
+    QTest::qWait(50);
+    QCOMPARE(window->focusWidget(), display);
+    QVERIFY(!window->menuBar()->hasFocus());
+    QVERIFY(window->menuBar()->activeAction() == nullptr);
+    QVERIFY(QApplication::activePopupWidget() == nullptr);
+    // X goes to the MO5.
+    send_key(display, QEvent::KeyPress, Qt::Key_X, Qt::NoModifier, x11(45));
+    QCOMPARE(key_state.keys[40], uint8_t{1});
+    send_key(display, QEvent::KeyRelease, Qt::Key_X, Qt::NoModifier, x11(45));
+    QCOMPARE(held_keys(), 0);
+}
+
+void InputTest::alt_and_f10_open_the_menu_data() {
+    QTest::addColumn<int>("key");
+    QTest::newRow("Alt") << int(Qt::Key_Alt);
+    QTest::newRow("F10") << int(Qt::Key_F10);
+}
+
+void InputTest::alt_and_f10_open_the_menu() {
+    QFETCH(int, key);
+    auto window = open_main_window();
+    window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(window.get()));
+    QWidget* display = window->display();
+    display->setFocus();
+    QMenu* file_menu = window->menuBar()->actions().first()->menu();
+    if (key == Qt::Key_Alt) {
+        QTest::keyPress(display, Qt::Key_Alt, Qt::AltModifier);
+        QTest::keyRelease(display, Qt::Key_Alt, Qt::NoModifier);
+    } else {
+        send_key(display, QEvent::KeyPress, Qt::Key_F10, Qt::NoModifier, x11(68));
+        send_key(display, QEvent::KeyRelease, Qt::Key_F10, Qt::NoModifier, x11(68));
+    }
+    QVERIFY(wait_until([&] { return file_menu->isVisible(); }, 1000));
+    QCOMPARE(held_keys(), 0);
+    // One Escape closes it and gives the keyboard back.
+    QTest::keyClick(file_menu, Qt::Key_Escape);
+    QVERIFY(wait_until([&] { return !file_menu->isVisible() && window->focusWidget() == display; }, 1000));
+    QVERIFY(window->menuBar()->activeAction() == nullptr);
 }
 
 void InputTest::tab_is_an_mo5_key() {

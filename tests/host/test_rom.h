@@ -92,8 +92,34 @@ inline std::vector<uint8_t> image() {
     return rom;
 }
 
-inline bool write_image(const std::string& path) {
-    std::vector<uint8_t> rom = image();
+// A ROM that meets an undefined opcode (0xC7) in every frame: F000 holds
+// it, F001 branches back to it.
+inline std::vector<uint8_t> illegal_opcode_image() {
+    std::vector<uint8_t> rom(ROM_BYTES, 0x12);
+    const uint8_t code[] = {0xC7, 0x20, 0xFD};
+    for (size_t i = 0; i < sizeof code; ++i) rom[PROGRAM_START - ROM_BASE + i] = code[i];
+    rom[0xFFFE - ROM_BASE] = PROGRAM_START >> 8;
+    rom[0xFFFF - ROM_BASE] = PROGRAM_START & 0xFF;
+    return rom;
+}
+
+// A ROM that does nothing, for ever, the speaker line left down: F000
+// branches to itself.
+inline std::vector<uint8_t> idle_image() {
+    std::vector<uint8_t> rom(ROM_BYTES, 0x12);
+    rom[PROGRAM_START - ROM_BASE] = 0x20;
+    rom[PROGRAM_START - ROM_BASE + 1] = 0xFE;
+    rom[0xFFFE - ROM_BASE] = PROGRAM_START >> 8;
+    rom[0xFFFF - ROM_BASE] = PROGRAM_START & 0xFF;
+    return rom;
+}
+
+enum class RomKind { TEST, ILLEGAL_OPCODE, IDLE };
+
+inline bool write_image(const std::string& path, RomKind kind = RomKind::TEST) {
+    std::vector<uint8_t> rom = kind == RomKind::ILLEGAL_OPCODE ? illegal_opcode_image()
+                               : kind == RomKind::IDLE         ? idle_image()
+                                                               : image();
     FILE* file = std::fopen(path.c_str(), "wb");
     if (file == nullptr) return false;
     bool written = std::fwrite(rom.data(), 1, rom.size(), file) == rom.size();

@@ -1,12 +1,18 @@
-// Writes the host tests' ROM image to the path given.
+// Writes the host tests' ROM image to the path given; with "illegal" after
+// it, the ROM that meets an undefined opcode in every frame; with "idle",
+// the one that does nothing.
 #include <cstdio>
+#include <string>
 
 #include "test_rom.h"
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s veska.sys\n", argv[0]);
+    test_rom::RomKind kind = test_rom::RomKind::TEST;
+    if (argc == 3 && std::string(argv[2]) == "illegal") kind = test_rom::RomKind::ILLEGAL_OPCODE;
+    if (argc == 3 && std::string(argv[2]) == "idle") kind = test_rom::RomKind::IDLE;
+    if (argc != 2 && kind == test_rom::RomKind::TEST) {
+        std::fprintf(stderr, "usage: %s veska.sys [illegal | idle]\n", argv[0]);
         return 2;
     }
-    return test_rom::write_image(argv[1]) ? 0 : 1;
+    return test_rom::write_image(argv[1], kind) ? 0 : 1;
 }

@@ -12,10 +12,18 @@
 //       prints the milliseconds since START_NS (CLOCK_REALTIME nanoseconds).
 //   host_x11_probe sound FILE
 //       FILE: unsigned 8-bit mono samples at 22050 Hz recorded from the
-//       sound server; checks the test ROM's square wave: only the levels
-//       0x00 and 0x80, half periods of 20 samples, its frequency, and breaks
-//       in it only where one 8192-sample buffer follows the other.
+//       sound server; checks the test ROM's square wave: centred on the
+//       middle level 0x80, half periods of 20 samples, its frequency, and
+//       breaks in it only where one 8192-sample buffer follows the other.
+//   host_x11_probe idle-session FILE | square-session FILE
+//       FILE: a recording from before the program starts until after it
+//       stops. Idle: every sample within 1 % of full scale of the middle.
+//       Square: no step where the sound starts or stops larger than the
+//       wave's own.
+//   host_x11_probe screenshot FILE
+//       Saves the whole screen as a PNG, to look at what a user sees.
 #include <QElapsedTimer>
+#include <cmath>
 #include <algorithm>
 #include <QGuiApplication>
 #include <QImage>
@@ -120,16 +128,40 @@ int first_picture(char** argv, int argc) {
     return 1;
 }
 
-int check_sound(const char* path) {
+std::vector<uint8_t> read_samples(const char* path) {
     std::ifstream file(path, std::ios::binary);
-    std::vector<uint8_t> samples((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    if (samples.size() < 22050) {
-        std::fprintf(stderr, "only %zu samples recorded\n", samples.size());
+    return std::vector<uint8_t>((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+}
+
+constexpr int MIDDLE = 0x80;
+constexpr int ONE_PERCENT = 3;  // 1 % of the full scale of 256, rounded up
+// A jump of more than a quarter of the full scale: an edge of the speaker
+// line through the coupling.
+constexpr int EDGE_JUMP = 64;
+
+int check_sound(const char* path) {
+    std::vector<uint8_t> recorded = read_samples(path);
+    if (recorded.size() < 22050) {
+        std::fprintf(stderr, "only %zu samples recorded\n", recorded.size());
         return 1;
+    }
+    // The speaker line behind the coupled sound: up at a jump up, down at a
+    // jump down; and the sound's own mean and swing.
+    std::vector<uint8_t> samples(recorded.size());
+    uint8_t line = 0x00;
+    long sum = 0, above = 0, below = 0;
+    for (size_t i = 0; i < recorded.size(); ++i) {
+        int jump = i > 0 ? int(recorded[i]) - int(recorded[i - 1]) : 0;
+        if (jump > EDGE_JUMP) line = 0x80;
+        if (jump < -EDGE_JUMP) line = 0x00;
+        samples[i] = line;
+        sum += recorded[i];
+        above += recorded[i] >= MIDDLE + 48;
+        below += recorded[i] <= MIDDLE - 48;
     }
     std::map<int, long> values;
     for (uint8_t sample : samples) ++values[sample];
-    // Runs of equal samples: the square wave's half periods.
+    // Runs of equal line levels: the square wave's half periods.
     std::map<long, long> runs;
     std::vector<long> breaks;  // where runs of another length end
     long rising_edges = 0;
@@ -145,13 +177,17 @@ int check_sound(const char* path) {
         }
     }
     long in_exact_runs = runs[test_rom::SQUARE_HALF_PERIOD_SAMPLES] * test_rom::SQUARE_HALF_PERIOD_SAMPLES;
-    double seconds = static_cast<double>(samples.size()) / 22050.0;
+    double count = static_cast<double>(samples.size());
+    double seconds = count / 22050.0;
     double frequency = static_cast<double>(rising_edges) / seconds;
-    double exact_share = static_cast<double>(in_exact_runs) / static_cast<double>(samples.size());
-    double high_share = static_cast<double>(values[0x80]) / static_cast<double>(samples.size());
-    std::printf("%zu samples: %ld at 0x00, %ld at 0x80, %zu other values; %.1f%% in runs of %u; %.2f Hz\n",
-                samples.size(), values[0x00], values[0x80], values.size() - (values.count(0) + values.count(0x80)),
-                exact_share * 100, test_rom::SQUARE_HALF_PERIOD_SAMPLES, frequency);
+    double exact_share = static_cast<double>(in_exact_runs) / count;
+    double high_share = static_cast<double>(values[0x80]) / count;
+    double mean = static_cast<double>(sum) / count;
+    std::printf("%zu samples: mean %.2f, %.1f%% above and %.1f%% below the middle by 48 or more; "
+                "%.1f%% in half periods of %u; %.2f Hz\n",
+                samples.size(), mean, 100.0 * static_cast<double>(above) / count,
+                100.0 * static_cast<double>(below) / count, exact_share * 100,
+                test_rom::SQUARE_HALF_PERIOD_SAMPLES, frequency);
     // The wave breaks only where one buffer of 8192 samples follows another
     // (its first sample, its completion fill): at one phase modulo 8192, so
     // the buffers follow each other whole and without a gap.
@@ -168,11 +204,61 @@ int check_sound(const char* path) {
     long buffers = static_cast<long>(samples.size() / 8192);
     std::printf("%zu breaks in the wave for %ld buffers, within %ld samples of one phase of 8192\n", breaks.size(),
                 buffers, spread);
-    bool levels_only = values.size() == values.count(0) + values.count(0x80);
+    // Centred: the mean within 1 % of full scale of the middle, the swing
+    // on both sides of it.
+    bool centred = std::abs(mean - MIDDLE) <= ONE_PERCENT && static_cast<double>(above) > count / 3 &&
+                   static_cast<double>(below) > count / 3;
     constexpr double EXPECTED_HZ = 22050.0 / (2.0 * test_rom::SQUARE_HALF_PERIOD_SAMPLES);
-    bool ok = levels_only && spread <= 64 && static_cast<long>(breaks.size()) >= buffers - 2 && exact_share >= 0.85 && high_share > 0.4 && high_share < 0.6 &&
-              frequency > EXPECTED_HZ * 0.9 && frequency < EXPECTED_HZ * 1.02;
-    if (!ok) std::fprintf(stderr, "not the test ROM's square wave of %.2f Hz\n", EXPECTED_HZ);
+    bool ok = centred && spread <= 64 && static_cast<long>(breaks.size()) >= buffers - 2 && exact_share >= 0.85 &&
+              high_share > 0.4 && high_share < 0.6 && frequency > EXPECTED_HZ * 0.9 && frequency < EXPECTED_HZ * 1.02;
+    if (!ok) std::fprintf(stderr, "not the test ROM's square wave of %.2f Hz, centred\n", EXPECTED_HZ);
+    return ok ? 0 : 1;
+}
+
+// A recording from before the program starts until after it has stopped:
+// nothing but the middle level when the machine is silent; with the square
+// wave, no step where the sound starts or stops larger than the wave's own.
+int check_session(const char* path, bool square) {
+    std::vector<uint8_t> recorded = read_samples(path);
+    if (recorded.size() < 3 * 22050) {
+        std::fprintf(stderr, "only %zu samples recorded\n", recorded.size());
+        return 1;
+    }
+    int largest_deviation = 0, largest_jump = 0;
+    size_t first = recorded.size(), last = 0;  // first and last sample off the middle
+    std::vector<int> edges;
+    for (size_t i = 0; i < recorded.size(); ++i) {
+        int deviation = std::abs(int(recorded[i]) - MIDDLE);
+        largest_deviation = std::max(largest_deviation, deviation);
+        if (deviation >= ONE_PERCENT) {
+            first = std::min(first, i);
+            last = i;
+        }
+        if (i == 0) continue;
+        int jump = std::abs(int(recorded[i]) - int(recorded[i - 1]));
+        largest_jump = std::max(largest_jump, jump);
+        if (jump > EDGE_JUMP) edges.push_back(jump);
+    }
+    if (!square) {
+        std::printf("%zu samples, silent machine: largest distance from the middle %d\n", recorded.size(),
+                    largest_deviation);
+        bool ok = largest_deviation < ONE_PERCENT;
+        if (!ok) std::fprintf(stderr, "the silent machine is not at the middle level\n");
+        return ok ? 0 : 1;
+    }
+    if (edges.size() < 1000 || first == 0 || last + 1 >= recorded.size()) {
+        std::fprintf(stderr, "no square wave between silences (%zu edges)\n", edges.size());
+        return 1;
+    }
+    std::sort(edges.begin(), edges.end());
+    int wave_step = edges[edges.size() / 2];
+    int start_step = std::abs(int(recorded[first]) - int(recorded[first - 1]));
+    int stop_step = std::abs(int(recorded[last + 1]) - int(recorded[last]));
+    std::printf("%zu samples: the wave's step %d; the step where the sound starts %d, where it stops %d; "
+                "largest step %d\n",
+                recorded.size(), wave_step, start_step, stop_step, largest_jump);
+    bool ok = start_step <= wave_step && stop_step <= wave_step && largest_jump <= wave_step + ONE_PERCENT;
+    if (!ok) std::fprintf(stderr, "a step at start or stop larger than the wave's own\n");
     return ok ? 0 : 1;
 }
 
@@ -180,10 +266,16 @@ int check_sound(const char* path) {
 
 int main(int argc, char** argv) {
     if (argc >= 3 && std::string(argv[1]) == "sound") return check_sound(argv[2]);
+    if (argc >= 3 && std::string(argv[1]) == "idle-session") return check_session(argv[2], false);
+    if (argc >= 3 && std::string(argv[1]) == "square-session") return check_session(argv[2], true);
     int qt_argc = 1;
     QGuiApplication application(qt_argc, argv);
     if (argc >= 9 && std::string(argv[1]) == "picture") return check_picture(argv, argc);
     if (argc >= 3 && std::string(argv[1]) == "first-picture") return first_picture(argv, argc);
+    if (argc >= 3 && std::string(argv[1]) == "screenshot") {
+        QRect area = QGuiApplication::primaryScreen()->geometry();
+        return grab(0, 0, area.width(), area.height()).save(QString::fromLocal8Bit(argv[2]), "PNG") ? 0 : 1;
+    }
     std::fprintf(stderr, "usage: see the head of x11_probe.cpp\n");
     return 2;
 }

@@ -269,6 +269,46 @@ TEST(FreeRomScreenTest, ColorCommand) {
     EXPECT_EQ(messages.cells[PROMPT_ROW + 5][0].background, PINK);
 }
 
+TEST(FreeRomScreenTest, HardResetRepaintsTheBorder) {
+    // A hard reset paints the border black and leaves the border register
+    // as it was: the ROM paints its blue border again all the same.
+    ScratchDirectory directory(false);
+    std::string shot = directory.file("reset.png");
+    ProcessResult result =
+        run_free_rom({"--frames", "80", "--zoom", "1", "--reset-at", "40", "--screenshot", shot});
+    ASSERT_EQ(result.exit_code, 0) << result.err;
+    Png image;
+    ASSERT_TRUE(read_png(shot, image));
+    EXPECT_EQ(image.pixel(0, 0), BLUE);
+    EXPECT_EQ(image.pixel(335, 215), BLUE);
+    EXPECT_EQ(read_screen(image).row(0), " VESKA free ROM");
+}
+
+TEST(FreeRomScreenTest, MessagesAreLegibleInEveryColourPair) {
+    // Brightness as the eye weighs red, green and blue.
+    auto brightness = [](uint32_t rgb) {
+        return 0.299 * ((rgb >> 16) & 0xFF) + 0.587 * ((rgb >> 8) & 0xFF) + 0.114 * (rgb & 0xFF);
+    };
+    const char* hex = "0123456789ABCDEF";
+    for (int background = 0; background < 16; ++background) {
+        for (int foreground : {background, (background + 8) % 16}) {
+            std::string colour = std::string("COLOR ") + hex[foreground] + " " + hex[background] + "\\n";
+            ScreenText screen =
+                screen_after({"--frames", "200", "--type-at", "10", "--type", colour + "X\\nCOLOR 1\\n"});
+            SCOPED_TRACE(colour);
+            ASSERT_EQ(screen.row(PROMPT_ROW + 2), "UNKNOWN COMMAND");
+            ASSERT_EQ(screen.row(PROMPT_ROW + 4), "BAD ARGUMENTS");
+            for (int row : {PROMPT_ROW + 2, PROMPT_ROW + 4}) {
+                const TextCell& cell = screen.cells[row][0];
+                EXPECT_GE(std::abs(brightness(cell.foreground) - brightness(cell.background)), 70.0)
+                    << std::hex << cell.foreground << " on " << cell.background;
+                EXPECT_EQ(cell.background & 0xFFFFFF, screen.cells[PROMPT_ROW + 3][0].background & 0xFFFFFF)
+                    << "on the text's background";
+            }
+        }
+    }
+}
+
 TEST(FreeRomScreenTest, CartridgeStartsInsteadOfTheRom) {
     // Without a cartridge $B000 reads 0; with one the ROM jumps there.
     ScratchDirectory directory(false);

@@ -1,5 +1,7 @@
 // The key click: a short square wave on the speaker for each key that types
-// something, none for the shift keys, as the sound device receives it.
+// something, none for the shift keys, as the sound device receives it
+// (through the speaker's coupling: centred on 0x80, each edge a jump of
+// about half the full scale).
 #include <gtest/gtest.h>
 
 #include "rom_test_support.h"
@@ -13,8 +15,10 @@ struct SampleRun {
     size_t length;
 };
 
-// The samples of veska-run's WAV file, split into runs.
-std::vector<SampleRun> sample_runs(const std::vector<std::string>& args) {
+// The speaker line behind veska-run's WAV file, split into runs of equal
+// levels: a jump up of more than a quarter of the full scale is the line
+// going to 0x80, one down going to 0x00. `samples` gets the file's samples.
+std::vector<SampleRun> sample_runs(const std::vector<std::string>& args, std::vector<uint8_t>* samples = nullptr) {
     ScratchDirectory directory(false);
     std::string wav = directory.file("sound.wav");
     std::vector<std::string> all = args;
@@ -27,13 +31,18 @@ std::vector<SampleRun> sample_runs(const std::vector<std::string>& args) {
         ADD_FAILURE() << "no samples";
         return runs;
     }
+    uint8_t line = 0x00;
     for (size_t i = 44; i < bytes.size(); ++i) {
-        if (runs.empty() || runs.back().level != bytes[i]) {
-            runs.push_back(SampleRun{bytes[i], i - 44, 1});
+        int jump = i > 44 ? int(bytes[i]) - int(bytes[i - 1]) : 0;
+        if (jump > 64) line = 0x80;
+        if (jump < -64) line = 0x00;
+        if (runs.empty() || runs.back().level != line) {
+            runs.push_back(SampleRun{line, i - 44, 1});
         } else {
             ++runs.back().length;
         }
     }
+    if (samples != nullptr) samples->assign(bytes.begin() + 44, bytes.end());
     return runs;
 }
 
@@ -71,10 +80,13 @@ TEST(FreeRomSoundTest, RepeatsClickAndTheShiftsAreSilent) {
     for (const SampleRun& run : repeated) pulses += run.level == 0x80;
     EXPECT_EQ(pulses, 3 * 12u);
 
-    std::vector<SampleRun> shifts =
-        sample_runs({"--frames", "120", "--press", "30:Shift:20", "--press", "60:Basic:20", "--press", "90:Cnt:5"});
+    std::vector<uint8_t> samples;
+    std::vector<SampleRun> shifts = sample_runs(
+        {"--frames", "120", "--press", "30:Shift:20", "--press", "60:Basic:20", "--press", "90:Cnt:5"}, &samples);
     ASSERT_EQ(shifts.size(), 1u);
     EXPECT_EQ(shifts[0].level, 0x00);
+    // Silence is the middle level, from the first sample on.
+    for (size_t i = 0; i < samples.size(); ++i) ASSERT_EQ(samples[i], 0x80) << i;
 }
 
 }  // namespace

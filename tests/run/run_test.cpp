@@ -232,14 +232,18 @@ TEST_F(RunTest, WavHoldsTheSquareWave) {
     // 100 frames = 2 s: 5 buffers returned, after the two silent ones.
     ASSERT_EQ(data, 7u * 8192u);
     const uint8_t* samples = bytes.data() + 44;
-    for (int i = 0; i < 2 * 8192; ++i) ASSERT_EQ(samples[i], 0x00) << i;
-    // Each period of 17 instructions holds about 3.4 loops of 5: the
-    // samples are 0x80 or 0x00 and change often.
+    // The device receives the speaker through its coupling: silence is the
+    // middle level 0x80.
+    for (int i = 0; i < 2 * 8192; ++i) ASSERT_EQ(samples[i], 0x80) << i;
+    // Each period of 17 instructions holds about 3.4 loops of 5: the line
+    // changes often, and the sound stays centred on the middle.
     int changes = 0;
+    long sum = 0;
     for (int i = 2 * 8192 + 1; i < 3 * 8192; ++i) {
-        ASSERT_TRUE(samples[i] == 0x80 || samples[i] == 0x00) << i;
         if (samples[i] != samples[i - 1]) ++changes;
+        sum += samples[i];
     }
+    EXPECT_NEAR(static_cast<double>(sum) / (8192 - 1), 128.0, 3.0);
     EXPECT_GT(changes, 3000);
 }
 

@@ -73,11 +73,19 @@ struct VirtualSoundDevice {
     bool recording = false;
 };
 
+// What the device receives of a buffer: through the speaker's coupling.
+void record_buffer(VirtualSoundDevice& device, int buffer) {
+    static uint8_t coupled[AUDIO_BUFFER_BYTES];
+    speaker_coupling_filter(buffer, coupled);
+    wav_append(device.wav, coupled, AUDIO_BUFFER_BYTES);
+}
+
 void sound_device_open(VirtualSoundDevice& device) {
     audio_clear_buffers();
+    speaker_coupling_reset();
     if (!device.recording) return;
-    wav_append(device.wav, audio_stream.buffers[0], AUDIO_BUFFER_BYTES);
-    wav_append(device.wav, audio_stream.buffers[1], AUDIO_BUFFER_BYTES);
+    record_buffer(device, 0);
+    record_buffer(device, 1);
 }
 
 void sound_device_advance(VirtualSoundDevice& device, uint32_t frame_ms) {
@@ -87,7 +95,7 @@ void sound_device_advance(VirtualSoundDevice& device, uint32_t frame_ms) {
         int returned = static_cast<int>(device.returns % 2);
         int completed = audio_stream.fill_buffer;
         audio_buffer_returned(returned);
-        if (device.recording) wav_append(device.wav, audio_stream.buffers[completed], AUDIO_BUFFER_BYTES);
+        if (device.recording) record_buffer(device, completed);
         ++device.returns;
     }
 }
