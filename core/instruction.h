@@ -17,17 +17,17 @@ constexpr uint16_t CpuRegisters::*REG_Y = &CpuRegisters::Y;
 constexpr uint16_t CpuRegisters::*REG_U = &CpuRegisters::U;
 constexpr uint16_t CpuRegisters::*REG_S = &CpuRegisters::S;
 
-inline uint16_t advance_pc(int count) {
+VESKA_INLINE uint16_t advance_pc(int count) {
     const uint16_t old_pc = cpu.PC;
     cpu.PC = static_cast<uint16_t>(old_pc + count);
     return old_pc;
 }
 
-inline uint8_t fetch_immediate8() { return bus_read8(advance_pc(1)); }
+VESKA_INLINE uint8_t fetch_immediate8() { return bus_read8(advance_pc(1)); }
 
 // The effective address of a memory operand. An indexed EA is kept in `ea`.
 template <AddressMode M>
-inline uint16_t effective_address() {
+VESKA_INLINE uint16_t effective_address() {
     static_assert(M != IMMEDIATE, "an immediate operand has no address");
     if constexpr (M == DIRECT) {
         return fetch_direct_ea();
@@ -40,7 +40,7 @@ inline uint16_t effective_address() {
 }
 
 template <AddressMode M>
-inline uint8_t operand8() {
+VESKA_INLINE uint8_t operand8() {
     if constexpr (M == IMMEDIATE) {
         return fetch_immediate8();
     } else {
@@ -50,7 +50,7 @@ inline uint8_t operand8() {
 
 // A 16-bit immediate is fetched as two bytes; a memory operand as one word.
 template <AddressMode M>
-inline uint16_t operand16() {
+VESKA_INLINE uint16_t operand16() {
     if constexpr (M == IMMEDIATE) {
         return fetch_extended_ea();
     } else {
@@ -59,7 +59,7 @@ inline uint16_t operand16() {
 }
 
 template <Accumulator R>
-inline uint8_t accumulator() {
+VESKA_INLINE uint8_t accumulator() {
     if constexpr (R == ACC_A) {
         return reg_a();
     } else {
@@ -68,7 +68,7 @@ inline uint8_t accumulator() {
 }
 
 template <Accumulator R>
-inline void set_accumulator(uint8_t value) {
+VESKA_INLINE void set_accumulator(uint8_t value) {
     if constexpr (R == ACC_A) {
         set_a(value);
     } else {
@@ -80,7 +80,7 @@ inline void set_accumulator(uint8_t value) {
 // effect) before they read the register.
 
 template <uint16_t CpuRegisters::*R, AddressMode M>
-inline void ld16() {
+VESKA_INLINE void ld16() {
     cpu.*R = operand16<M>();
     flags_nz16(cpu.*R);
 }
@@ -89,7 +89,7 @@ inline void ld16() {
 // N and Z from the register as the EA left it (STX ,X++ stores the old X and
 // flags the new one). Memory is not read.
 template <uint16_t CpuRegisters::*R, AddressMode M>
-inline void st16() {
+VESKA_INLINE void st16() {
     const uint16_t value = cpu.*R;
     const uint16_t address = effective_address<M>();
     bus_write16(address, value);
@@ -97,30 +97,30 @@ inline void st16() {
 }
 
 template <uint16_t CpuRegisters::*R, AddressMode M>
-inline void cmp16() {
+VESKA_INLINE void cmp16() {
     const uint16_t m = operand16<M>();
     alu_cmp16(cpu.*R, m);
 }
 
 // Branch conditions, shared by the short and the long branches.
-inline bool n_differs_from_v() { return ((cpu.CC >> 2) ^ cpu.CC) & CC_V; }
-inline bool condition_hi() { return (cpu.CC & (CC_C | CC_Z)) == 0; }
-inline bool condition_ls() { return (cpu.CC & (CC_C | CC_Z)) != 0; }
-inline bool condition_cc() { return (cpu.CC & CC_C) == 0; }
-inline bool condition_cs() { return (cpu.CC & CC_C) != 0; }
-inline bool condition_ne() { return (cpu.CC & CC_Z) == 0; }
-inline bool condition_eq() { return (cpu.CC & CC_Z) != 0; }
-inline bool condition_vc() { return (cpu.CC & CC_V) == 0; }
-inline bool condition_vs() { return (cpu.CC & CC_V) != 0; }
-inline bool condition_pl() { return (cpu.CC & CC_N) == 0; }
-inline bool condition_mi() { return (cpu.CC & CC_N) != 0; }
-inline bool condition_ge() { return !n_differs_from_v(); }
-inline bool condition_lt() { return n_differs_from_v(); }
-inline bool condition_gt() { return (cpu.CC & CC_Z) == 0 && !n_differs_from_v(); }
-inline bool condition_le() { return (cpu.CC & CC_Z) != 0 || n_differs_from_v(); }
+VESKA_INLINE bool n_differs_from_v() { return ((cpu.CC >> 2) ^ cpu.CC) & CC_V; }
+VESKA_INLINE bool condition_hi() { return (cpu.CC & (CC_C | CC_Z)) == 0; }
+VESKA_INLINE bool condition_ls() { return (cpu.CC & (CC_C | CC_Z)) != 0; }
+VESKA_INLINE bool condition_cc() { return (cpu.CC & CC_C) == 0; }
+VESKA_INLINE bool condition_cs() { return (cpu.CC & CC_C) != 0; }
+VESKA_INLINE bool condition_ne() { return (cpu.CC & CC_Z) == 0; }
+VESKA_INLINE bool condition_eq() { return (cpu.CC & CC_Z) != 0; }
+VESKA_INLINE bool condition_vc() { return (cpu.CC & CC_V) == 0; }
+VESKA_INLINE bool condition_vs() { return (cpu.CC & CC_V) != 0; }
+VESKA_INLINE bool condition_pl() { return (cpu.CC & CC_N) == 0; }
+VESKA_INLINE bool condition_mi() { return (cpu.CC & CC_N) != 0; }
+VESKA_INLINE bool condition_ge() { return !n_differs_from_v(); }
+VESKA_INLINE bool condition_lt() { return n_differs_from_v(); }
+VESKA_INLINE bool condition_gt() { return (cpu.CC & CC_Z) == 0 && !n_differs_from_v(); }
+VESKA_INLINE bool condition_le() { return (cpu.CC & CC_Z) != 0 || n_differs_from_v(); }
 
 // The offset of a branch not taken is skipped without being read.
-inline void branch_if(bool taken) {
+VESKA_INLINE void branch_if(bool taken) {
     if (taken) {
         const int8_t offset = static_cast<int8_t>(bus_read8(cpu.PC));
         cpu.PC = static_cast<uint16_t>(cpu.PC + 1 + offset);
@@ -129,7 +129,7 @@ inline void branch_if(bool taken) {
     }
 }
 
-inline void long_branch_if(bool taken) {
+VESKA_INLINE void long_branch_if(bool taken) {
     if (taken) {
         const uint16_t offset = bus_read16(cpu.PC);
         cpu.PC = static_cast<uint16_t>(cpu.PC + 2 + offset);

@@ -6,7 +6,7 @@
 namespace {
 
 // LBRN: the two offset bytes are skipped without being read.
-inline void skip_long_offset() { advance_pc(2); }
+VESKA_INLINE void skip_long_offset() { advance_pc(2); }
 
 }  // namespace
 
