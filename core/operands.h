@@ -21,30 +21,36 @@ VESKA_INLINE uint16_t add_signed8(uint16_t base, uint8_t offset) {
 
 }  // namespace operand_detail
 
-VESKA_INLINE uint16_t fetch_direct_ea() {
-    const uint8_t offset = bus_read8(cpu.PC);
-    cpu.PC = static_cast<uint16_t>(cpu.PC + 1);
+// Each fetch has a form that works on a given PC (`pc`): the instruction step
+// keeps its own copy of PC while it runs; the plain form works on cpu.PC.
+
+VESKA_INLINE uint16_t fetch_direct_ea_at(uint16_t& pc) {
+    const uint8_t offset = bus_read8(pc);
+    pc = static_cast<uint16_t>(pc + 1);
     cpu.dp_word = static_cast<uint16_t>((cpu.dp_word & 0xFF00) | offset);
     return cpu.dp_word;
 }
+VESKA_INLINE uint16_t fetch_direct_ea() { return fetch_direct_ea_at(cpu.PC); }
 
 // Two byte reads, high byte first: also the fetch of every 16-bit immediate.
-VESKA_INLINE uint16_t fetch_extended_ea() {
-    const uint8_t high = bus_read8(cpu.PC);
-    cpu.PC = static_cast<uint16_t>(cpu.PC + 1);
-    const uint8_t low = bus_read8(cpu.PC);
-    cpu.PC = static_cast<uint16_t>(cpu.PC + 1);
+VESKA_INLINE uint16_t fetch_extended_ea_at(uint16_t& pc) {
+    const uint8_t high = bus_read8(pc);
+    pc = static_cast<uint16_t>(pc + 1);
+    const uint8_t low = bus_read8(pc);
+    pc = static_cast<uint16_t>(pc + 1);
     cpu.ea = static_cast<uint16_t>((high << 8) | low);
     return cpu.ea;
 }
+VESKA_INLINE uint16_t fetch_extended_ea() { return fetch_extended_ea_at(cpu.PC); }
 
 // The forms that programs use most are decoded here: the 5-bit offsets,
 // ,R+ ,R++ ,-R ,--R ,R B,R A,R D,R and n,R with an 8-bit n. Every other
-// postbyte goes to fetch_indexed_ea_other, PC already past the postbyte.
-VESKA_INLINE uint16_t fetch_indexed_ea() {
+// postbyte goes to fetch_indexed_ea_other, which works on cpu.PC, already
+// past the postbyte.
+VESKA_INLINE uint16_t fetch_indexed_ea_at(uint16_t& pc) {
     using operand_detail::add_signed8;
-    const uint8_t postbyte = bus_read8(cpu.PC);
-    cpu.PC = static_cast<uint16_t>(cpu.PC + 1);
+    const uint8_t postbyte = bus_read8(pc);
+    pc = static_cast<uint16_t>(pc + 1);
     uint16_t& r = operand_detail::index_register(postbyte);
     const uint16_t old_r = r;
     if ((postbyte & 0x80) == 0) {
@@ -71,13 +77,18 @@ VESKA_INLINE uint16_t fetch_indexed_ea() {
     case 0x06:  // A,R
         return add_signed8(old_r, reg_a());
     case 0x08: {  // n,R with an 8-bit n
-        const uint8_t offset = bus_read8(cpu.PC);
-        cpu.PC = static_cast<uint16_t>(cpu.PC + 1);
+        const uint8_t offset = bus_read8(pc);
+        pc = static_cast<uint16_t>(pc + 1);
         return add_signed8(old_r, offset);
     }
     case 0x0B:  // D,R
         return static_cast<uint16_t>(old_r + cpu.D);
-    default:
-        return fetch_indexed_ea_other(postbyte);
+    default: {
+        cpu.PC = pc;
+        const uint16_t address = fetch_indexed_ea_other(postbyte);
+        pc = cpu.PC;
+        return address;
+    }
     }
 }
+VESKA_INLINE uint16_t fetch_indexed_ea() { return fetch_indexed_ea_at(cpu.PC); }

@@ -41,9 +41,10 @@ VESKA_INLINE uint16_t pull_word(uint16_t& stack) {
     return static_cast<uint16_t>((high << 8) | low);
 }
 
-// `other` is the pointer that bit 6 names: U on the S stack, S on the U stack.
-VESKA_INLINE void push_registers(uint16_t& stack, uint16_t other, uint8_t mask) {
-    if (mask & STACK_PC) push_word(stack, cpu.PC);
+// `other` is the pointer that bit 6 names: U on the S stack, S on the U stack;
+// `pc` is PC, cpu.PC or the instruction step's own copy.
+VESKA_INLINE void push_registers(uint16_t& stack, uint16_t other, uint8_t mask, uint16_t pc) {
+    if (mask & STACK_PC) push_word(stack, pc);
     if (mask & STACK_OTHER) push_word(stack, other);
     if (mask & STACK_Y) push_word(stack, cpu.Y);
     if (mask & STACK_X) push_word(stack, cpu.X);
@@ -53,7 +54,7 @@ VESKA_INLINE void push_registers(uint16_t& stack, uint16_t other, uint8_t mask) 
     if (mask & STACK_CC) push_byte(stack, cpu.CC);
 }
 
-VESKA_INLINE void pull_registers(uint16_t& stack, uint16_t& other, uint8_t mask) {
+VESKA_INLINE void pull_registers(uint16_t& stack, uint16_t& other, uint8_t mask, uint16_t& pc) {
     if (mask & STACK_CC) cpu.CC = pull_byte(stack);
     if (mask & STACK_A) set_a(pull_byte(stack));
     if (mask & STACK_B) set_b(pull_byte(stack));
@@ -61,12 +62,17 @@ VESKA_INLINE void pull_registers(uint16_t& stack, uint16_t& other, uint8_t mask)
     if (mask & STACK_X) cpu.X = pull_word(stack);
     if (mask & STACK_Y) cpu.Y = pull_word(stack);
     if (mask & STACK_OTHER) other = pull_word(stack);
-    if (mask & STACK_PC) cpu.PC = pull_word(stack);
+    if (mask & STACK_PC) pc = pull_word(stack);
 }
 
 }  // namespace stack_detail
 
-VESKA_INLINE void push_s(uint8_t mask) { stack_detail::push_registers(cpu.S, cpu.U, mask); }
-VESKA_INLINE void pull_s(uint8_t mask) { stack_detail::pull_registers(cpu.S, cpu.U, mask); }
-VESKA_INLINE void push_u(uint8_t mask) { stack_detail::push_registers(cpu.U, cpu.S, mask); }
-VESKA_INLINE void pull_u(uint8_t mask) { stack_detail::pull_registers(cpu.U, cpu.S, mask); }
+VESKA_INLINE void push_s_at(uint8_t mask, uint16_t pc) { stack_detail::push_registers(cpu.S, cpu.U, mask, pc); }
+VESKA_INLINE void pull_s_at(uint8_t mask, uint16_t& pc) { stack_detail::pull_registers(cpu.S, cpu.U, mask, pc); }
+VESKA_INLINE void push_u_at(uint8_t mask, uint16_t pc) { stack_detail::push_registers(cpu.U, cpu.S, mask, pc); }
+VESKA_INLINE void pull_u_at(uint8_t mask, uint16_t& pc) { stack_detail::pull_registers(cpu.U, cpu.S, mask, pc); }
+
+VESKA_INLINE void push_s(uint8_t mask) { push_s_at(mask, cpu.PC); }
+VESKA_INLINE void pull_s(uint8_t mask) { pull_s_at(mask, cpu.PC); }
+VESKA_INLINE void push_u(uint8_t mask) { push_u_at(mask, cpu.PC); }
+VESKA_INLINE void pull_u(uint8_t mask) { pull_u_at(mask, cpu.PC); }
