@@ -74,19 +74,28 @@ VESKA_INLINE void set_dp(uint8_t value) {
     cpu.dp_word = static_cast<uint16_t>((cpu.dp_word & 0x00FF) | (value << 8));
 }
 
+// The rare operations that the step calls are kept out of it (noinline): the
+// batch entry compiles in everything else that it calls, the bus's reads
+// included, and would otherwise grow past what builds in reasonable time.
+
 // registers.cpp
 void cpu_reset();
-void tfr(uint8_t postbyte);
-void exg(uint8_t postbyte);
+[[gnu::noinline]] void tfr(uint8_t postbyte);
+[[gnu::noinline]] void exg(uint8_t postbyte);
 
 // operands.cpp: the indexed forms that fetch_indexed_ea (operands.h) does not
 // decode itself; PC is past the postbyte.
-uint16_t fetch_indexed_ea_other(uint8_t postbyte);
+[[gnu::noinline]] uint16_t fetch_indexed_ea_other(uint8_t postbyte);
+// Every store of the step: bus_write8 and bus_write16 behind one call each,
+// so that the step compiles in the bus's reads but not its write paths (on
+// the MO5, the redraw of a video cell), which are larger and rarer.
+[[gnu::noinline]] void store8(uint16_t address, uint8_t value);
+[[gnu::noinline]] void store16(uint16_t address, uint16_t value);
 
 // stack.cpp
-void do_swi();
-void do_swi2();
-void do_swi3();
+[[gnu::noinline]] void do_swi();
+[[gnu::noinline]] void do_swi2();
+[[gnu::noinline]] void do_swi3();
 void raise_irq();
 
 // page1.cpp: one instruction, the one at PC.

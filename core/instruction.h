@@ -2,13 +2,14 @@
 // addressing mode, loads, stores, compares and the branch conditions.
 // Private to core/: included only by page1.cpp and pages23.cpp.
 //
-// The step works on its own copy of PC, `Step::pc`, so that the compiler can
-// keep PC in a register across the bus calls of an instruction and from one
-// instruction to the next of a batch. The copy is taken from cpu.PC when a
-// batch starts and given back when it ends; the operations outside the step
-// that read or write cpu.PC (TFR and EXG, the rarer indexed forms, the
-// software interrupts) get it handed over around them. Nothing else reads
-// PC while an instruction runs: the bus does not.
+// The step works on its own copies of PC and CC, `Step::pc` and `Step::cc`,
+// so that the compiler can keep them in registers across the bus calls of an
+// instruction and from one instruction to the next of a batch. The copies are
+// taken from cpu when a batch starts and given back when it ends; the
+// operations outside the step that work on cpu.PC or cpu.CC (TFR and EXG, the
+// software interrupts) get them handed over around them, and the rarer
+// indexed forms get PC. Nothing else reads them while an instruction runs:
+// the bus does not.
 #pragma once
 
 #include "cpu.h"
@@ -27,13 +28,16 @@ constexpr uint16_t CpuRegisters::*REG_S = &CpuRegisters::S;
 
 struct Step {
     uint16_t pc;
+    uint8_t cc;
 
-    // An operation outside the step that works on cpu.PC.
+    // An operation outside the step that works on cpu.PC and cpu.CC.
     template <typename Operation>
     VESKA_INLINE void with_cpu_pc(Operation operation) {
         cpu.PC = pc;
+        cpu.CC = cc;
         operation();
         pc = cpu.PC;
+        cc = cpu.CC;
     }
 
     VESKA_INLINE uint16_t advance_pc(int count) {
@@ -101,7 +105,7 @@ struct Step {
     template <uint16_t CpuRegisters::*R, AddressMode M>
     VESKA_INLINE void ld16() {
         cpu.*R = operand16<M>();
-        flags_nz16(cpu.*R);
+        flags_nz16_in(cc, cpu.*R);
     }
 
     // A store takes the register's value, then computes the EA, writes, and sets
@@ -111,32 +115,32 @@ struct Step {
     VESKA_INLINE void st16() {
         const uint16_t value = cpu.*R;
         const uint16_t address = effective_address<M>();
-        bus_write16(address, value);
-        flags_nz16(cpu.*R);
+        store16(address, value);
+        flags_nz16_in(cc, cpu.*R);
     }
 
     template <uint16_t CpuRegisters::*R, AddressMode M>
     VESKA_INLINE void cmp16() {
         const uint16_t m = operand16<M>();
-        alu_cmp16(cpu.*R, m);
+        alu_cmp16_in(cc, cpu.*R, m);
     }
 
     // Branch conditions, shared by the short and the long branches.
-    VESKA_INLINE bool n_differs_from_v() { return ((cpu.CC >> 2) ^ cpu.CC) & CC_V; }
-    VESKA_INLINE bool condition_hi() { return (cpu.CC & (CC_C | CC_Z)) == 0; }
-    VESKA_INLINE bool condition_ls() { return (cpu.CC & (CC_C | CC_Z)) != 0; }
-    VESKA_INLINE bool condition_cc() { return (cpu.CC & CC_C) == 0; }
-    VESKA_INLINE bool condition_cs() { return (cpu.CC & CC_C) != 0; }
-    VESKA_INLINE bool condition_ne() { return (cpu.CC & CC_Z) == 0; }
-    VESKA_INLINE bool condition_eq() { return (cpu.CC & CC_Z) != 0; }
-    VESKA_INLINE bool condition_vc() { return (cpu.CC & CC_V) == 0; }
-    VESKA_INLINE bool condition_vs() { return (cpu.CC & CC_V) != 0; }
-    VESKA_INLINE bool condition_pl() { return (cpu.CC & CC_N) == 0; }
-    VESKA_INLINE bool condition_mi() { return (cpu.CC & CC_N) != 0; }
+    VESKA_INLINE bool n_differs_from_v() { return ((cc >> 2) ^ cc) & CC_V; }
+    VESKA_INLINE bool condition_hi() { return (cc & (CC_C | CC_Z)) == 0; }
+    VESKA_INLINE bool condition_ls() { return (cc & (CC_C | CC_Z)) != 0; }
+    VESKA_INLINE bool condition_cc() { return (cc & CC_C) == 0; }
+    VESKA_INLINE bool condition_cs() { return (cc & CC_C) != 0; }
+    VESKA_INLINE bool condition_ne() { return (cc & CC_Z) == 0; }
+    VESKA_INLINE bool condition_eq() { return (cc & CC_Z) != 0; }
+    VESKA_INLINE bool condition_vc() { return (cc & CC_V) == 0; }
+    VESKA_INLINE bool condition_vs() { return (cc & CC_V) != 0; }
+    VESKA_INLINE bool condition_pl() { return (cc & CC_N) == 0; }
+    VESKA_INLINE bool condition_mi() { return (cc & CC_N) != 0; }
     VESKA_INLINE bool condition_ge() { return !n_differs_from_v(); }
     VESKA_INLINE bool condition_lt() { return n_differs_from_v(); }
-    VESKA_INLINE bool condition_gt() { return (cpu.CC & CC_Z) == 0 && !n_differs_from_v(); }
-    VESKA_INLINE bool condition_le() { return (cpu.CC & CC_Z) != 0 || n_differs_from_v(); }
+    VESKA_INLINE bool condition_gt() { return (cc & CC_Z) == 0 && !n_differs_from_v(); }
+    VESKA_INLINE bool condition_le() { return (cc & CC_Z) != 0 || n_differs_from_v(); }
 
     // The offset of a branch not taken is skipped without being read.
     VESKA_INLINE void branch_if(bool taken) {

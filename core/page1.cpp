@@ -9,31 +9,31 @@ namespace {
 struct InstructionStep : PrefixedStep {
     // Read-modify-write on memory: one read, then one write of the result.
     // The operation is a template argument, so that each case has it inline.
-    template <AddressMode M, uint8_t (*OPERATION)(uint8_t)>
+    template <AddressMode M, uint8_t (*OPERATION)(uint8_t&, uint8_t)>
     VESKA_INLINE void modify() {
         const uint16_t address = effective_address<M>();
-        bus_write8(address, OPERATION(bus_read8(address)));
+        store8(address, OPERATION(cc, bus_read8(address)));
     }
 
-    template <uint8_t (*OPERATION)(uint8_t)>
-    VESKA_INLINE void modify_a() { set_a(OPERATION(reg_a())); }
-    template <uint8_t (*OPERATION)(uint8_t)>
-    VESKA_INLINE void modify_b() { set_b(OPERATION(reg_b())); }
+    template <uint8_t (*OPERATION)(uint8_t&, uint8_t)>
+    VESKA_INLINE void modify_a() { set_a(OPERATION(cc, reg_a())); }
+    template <uint8_t (*OPERATION)(uint8_t&, uint8_t)>
+    VESKA_INLINE void modify_b() { set_b(OPERATION(cc, reg_b())); }
 
     // TST reads its operand once and writes nothing.
     template <AddressMode M>
-    VESKA_INLINE void tst() { flags_nz8(operand8<M>()); }
-    VESKA_INLINE void tsta() { flags_nz8(reg_a()); }
-    VESKA_INLINE void tstb() { flags_nz8(reg_b()); }
+    VESKA_INLINE void tst() { flags_nz8_in(cc, operand8<M>()); }
+    VESKA_INLINE void tsta() { flags_nz8_in(cc, reg_a()); }
+    VESKA_INLINE void tstb() { flags_nz8_in(cc, reg_b()); }
 
     // CLR writes 0 without reading the target.
     template <AddressMode M>
     VESKA_INLINE void clr() {
-        const uint8_t zero = alu_clr();
-        bus_write8(effective_address<M>(), zero);
+        const uint8_t zero = alu_clr_in(cc);
+        store8(effective_address<M>(), zero);
     }
-    VESKA_INLINE void clra() { set_a(alu_clr()); }
-    VESKA_INLINE void clrb() { set_b(alu_clr()); }
+    VESKA_INLINE void clra() { set_a(alu_clr_in(cc)); }
+    VESKA_INLINE void clrb() { set_b(alu_clr_in(cc)); }
 
     VESKA_INLINE void jmp_direct() { pc = fetch_direct_ea_at(pc); }
     VESKA_INLINE void jmp_indexed() { pc = effective_address<INDEXED>(); }
@@ -55,24 +55,24 @@ struct InstructionStep : PrefixedStep {
     // The offset is read before the return address (PC past it) is pushed.
     VESKA_INLINE void lbsr() {
         const uint16_t offset = fetch_extended_ea_at(pc);
-        push_s_at(0x80, pc);
+        push_s_at(0x80, pc, cc);
         pc = static_cast<uint16_t>(pc + offset);
     }
 
-    VESKA_INLINE void daa() { set_a(alu_daa(reg_a())); }
-    VESKA_INLINE void orcc() { cpu.CC |= fetch_immediate8(); }
-    VESKA_INLINE void andcc() { cpu.CC &= fetch_immediate8(); }
+    VESKA_INLINE void daa() { set_a(alu_daa_in(cc, reg_a())); }
+    VESKA_INLINE void orcc() { cc |= fetch_immediate8(); }
+    VESKA_INLINE void andcc() { cc &= fetch_immediate8(); }
 
     // V is cleared (a real 6809 leaves it unchanged).
     VESKA_INLINE void sex() {
         set_a((reg_b() & 0x80) ? 0xFF : 0x00);
-        flags_nz16(cpu.D);
+        flags_nz16_in(cc, cpu.D);
     }
 
     // LEAX and LEAY set Z from the result; LEAS and LEAU change no flag.
     VESKA_INLINE void set_zero_flag(uint16_t value) {
-        cpu.CC &= static_cast<uint8_t>(~CC_Z);
-        cpu.CC |= (value == 0) ? CC_Z : 0;
+        cc &= static_cast<uint8_t>(~CC_Z);
+        cc |= (value == 0) ? CC_Z : 0;
     }
     VESKA_INLINE void leax() {
         cpu.X = effective_address<INDEXED>();
@@ -85,111 +85,111 @@ struct InstructionStep : PrefixedStep {
     VESKA_INLINE void leas() { cpu.S = effective_address<INDEXED>(); }
     VESKA_INLINE void leau() { cpu.U = effective_address<INDEXED>(); }
 
-    VESKA_INLINE void rts() { pull_s_at(0x80, pc); }
+    VESKA_INLINE void rts() { pull_s_at(0x80, pc, cc); }
 
     // B is added unsigned; no flag changes.
     VESKA_INLINE void abx() { cpu.X = static_cast<uint16_t>(cpu.X + reg_b()); }
 
     // The E bit of the pulled CC tells whether the entire state was stacked.
     VESKA_INLINE void rti() {
-        pull_s_at(0x01, pc);
-        pull_s_at((cpu.CC & CC_E) ? 0xFE : 0x80, pc);
+        pull_s_at(0x01, pc, cc);
+        pull_s_at((cc & CC_E) ? 0xFE : 0x80, pc, cc);
     }
 
     // CWAI masks CC and sets E, and does not wait: nothing is stacked here; the
     // next interrupt stacks the entire state itself.
-    VESKA_INLINE void cwai() { cpu.CC = static_cast<uint8_t>((cpu.CC & fetch_immediate8()) | CC_E); }
+    VESKA_INLINE void cwai() { cc = static_cast<uint8_t>((cc & fetch_immediate8()) | CC_E); }
 
     template <Accumulator R, AddressMode M>
     VESKA_INLINE void sub8() {
         const uint8_t m = operand8<M>();
-        set_accumulator<R>(alu_sub8(accumulator<R>(), m));
+        set_accumulator<R>(alu_sub8_in(cc, accumulator<R>(), m));
     }
 
     template <Accumulator R, AddressMode M>
     VESKA_INLINE void cmp8() {
         const uint8_t m = operand8<M>();
-        alu_cmp8(accumulator<R>(), m);
+        alu_cmp8_in(cc, accumulator<R>(), m);
     }
 
     template <Accumulator R, AddressMode M>
     VESKA_INLINE void sbc8() {
         const uint8_t m = operand8<M>();
-        set_accumulator<R>(alu_sbc8(accumulator<R>(), m));
+        set_accumulator<R>(alu_sbc8_in(cc, accumulator<R>(), m));
     }
 
     template <Accumulator R, AddressMode M>
     VESKA_INLINE void add8() {
         const uint8_t m = operand8<M>();
-        set_accumulator<R>(alu_add8(accumulator<R>(), m));
+        set_accumulator<R>(alu_add8_in(cc, accumulator<R>(), m));
     }
 
     template <Accumulator R, AddressMode M>
     VESKA_INLINE void adc8() {
         const uint8_t m = operand8<M>();
-        set_accumulator<R>(alu_adc8(accumulator<R>(), m));
+        set_accumulator<R>(alu_adc8_in(cc, accumulator<R>(), m));
     }
 
     template <Accumulator R, AddressMode M>
     VESKA_INLINE void and8() {
         const uint8_t m = operand8<M>();
         set_accumulator<R>(accumulator<R>() & m);
-        flags_nz8(accumulator<R>());
+        flags_nz8_in(cc, accumulator<R>());
     }
 
     template <Accumulator R, AddressMode M>
     VESKA_INLINE void bit8() {
         const uint8_t m = operand8<M>();
-        flags_nz8(accumulator<R>() & m);
+        flags_nz8_in(cc, accumulator<R>() & m);
     }
 
     template <Accumulator R, AddressMode M>
     VESKA_INLINE void eor8() {
         const uint8_t m = operand8<M>();
         set_accumulator<R>(accumulator<R>() ^ m);
-        flags_nz8(accumulator<R>());
+        flags_nz8_in(cc, accumulator<R>());
     }
 
     template <Accumulator R, AddressMode M>
     VESKA_INLINE void or8() {
         const uint8_t m = operand8<M>();
         set_accumulator<R>(accumulator<R>() | m);
-        flags_nz8(accumulator<R>());
+        flags_nz8_in(cc, accumulator<R>());
     }
 
     template <Accumulator R, AddressMode M>
     VESKA_INLINE void ld8() {
         set_accumulator<R>(operand8<M>());
-        flags_nz8(accumulator<R>());
+        flags_nz8_in(cc, accumulator<R>());
     }
 
     template <Accumulator R, AddressMode M>
     VESKA_INLINE void st8() {
         const uint8_t value = accumulator<R>();
         const uint16_t address = effective_address<M>();
-        bus_write8(address, value);
-        flags_nz8(accumulator<R>());
+        store8(address, value);
+        flags_nz8_in(cc, accumulator<R>());
     }
 
     template <AddressMode M>
-    VESKA_INLINE void subd() { alu_sub16(operand16<M>()); }
+    VESKA_INLINE void subd() { alu_sub16_in(cc, operand16<M>()); }
 
     template <AddressMode M>
-    VESKA_INLINE void addd() { alu_add16(operand16<M>()); }
+    VESKA_INLINE void addd() { alu_add16_in(cc, operand16<M>()); }
 
     // JSR computes its EA (with any index side effect) before pushing the return
     // address, which is PC past the whole instruction.
     template <AddressMode M>
     VESKA_INLINE void jsr() {
         const uint16_t target = effective_address<M>();
-        push_s_at(0x80, pc);
+        push_s_at(0x80, pc, cc);
         pc = target;
     }
 
     // BSR pushes the address past its offset byte before reading that byte.
     VESKA_INLINE void bsr() {
         const uint16_t offset_address = advance_pc(1);
-        push_s_at(0x80, pc);
+        push_s_at(0x80, pc, cc);
         const int8_t offset = static_cast<int8_t>(bus_read8(offset_address));
         pc = static_cast<uint16_t>(pc + offset);
     }
@@ -207,19 +207,19 @@ struct InstructionStep : PrefixedStep {
     // The stack instructions read their postbyte, then move the registers it names.
     VESKA_INLINE void pshs() {
         const uint8_t mask = fetch_immediate8();
-        push_s_at(mask, pc);
+        push_s_at(mask, pc, cc);
     }
     VESKA_INLINE void puls() {
         const uint8_t mask = fetch_immediate8();
-        pull_s_at(mask, pc);
+        pull_s_at(mask, pc, cc);
     }
     VESKA_INLINE void pshu() {
         const uint8_t mask = fetch_immediate8();
-        push_u_at(mask, pc);
+        push_u_at(mask, pc, cc);
     }
     VESKA_INLINE void pulu() {
         const uint8_t mask = fetch_immediate8();
-        pull_u_at(mask, pc);
+        pull_u_at(mask, pc, cc);
     }
 
     // The step: one instruction, the one at pc. Every case ends with `break`
@@ -227,19 +227,19 @@ struct InstructionStep : PrefixedStep {
     VESKA_INLINE ExecStatus run() {
         const uint8_t opcode = bus_read8(advance_pc(1));
         switch (opcode) {
-        case 0x00: modify<DIRECT, alu_neg>(); break;     // 0x00 NEG direct
+        case 0x00: modify<DIRECT, alu_neg_in>(); break;     // 0x00 NEG direct
         case 0x01: skip_operand_byte(); break;         // 0x01 no-op that skips one byte
         case 0x02: return 0x02;                        // 0x02 undefined
-        case 0x03: modify<DIRECT, alu_com>(); break;     // 0x03 COM direct
-        case 0x04: modify<DIRECT, alu_lsr>(); break;     // 0x04 LSR direct
+        case 0x03: modify<DIRECT, alu_com_in>(); break;     // 0x03 COM direct
+        case 0x04: modify<DIRECT, alu_lsr_in>(); break;     // 0x04 LSR direct
         case 0x05: return 0x05;                        // 0x05 undefined
-        case 0x06: modify<DIRECT, alu_ror>(); break;     // 0x06 ROR direct
-        case 0x07: modify<DIRECT, alu_asr>(); break;     // 0x07 ASR direct
-        case 0x08: modify<DIRECT, alu_asl>(); break;     // 0x08 ASL direct
-        case 0x09: modify<DIRECT, alu_rol>(); break;     // 0x09 ROL direct
-        case 0x0A: modify<DIRECT, alu_dec>(); break;     // 0x0A DEC direct
+        case 0x06: modify<DIRECT, alu_ror_in>(); break;     // 0x06 ROR direct
+        case 0x07: modify<DIRECT, alu_asr_in>(); break;     // 0x07 ASR direct
+        case 0x08: modify<DIRECT, alu_asl_in>(); break;     // 0x08 ASL direct
+        case 0x09: modify<DIRECT, alu_rol_in>(); break;     // 0x09 ROL direct
+        case 0x0A: modify<DIRECT, alu_dec_in>(); break;     // 0x0A DEC direct
         case 0x0B: return 0x0B;                        // 0x0B undefined
-        case 0x0C: modify<DIRECT, alu_inc>(); break;     // 0x0C INC direct
+        case 0x0C: modify<DIRECT, alu_inc_in>(); break;     // 0x0C INC direct
         case 0x0D: tst<DIRECT>(); break;               // 0x0D TST direct
         case 0x0E: jmp_direct(); break;                // 0x0E JMP direct
         case 0x0F: clr<DIRECT>(); break;               // 0x0F CLR direct
@@ -288,70 +288,70 @@ struct InstructionStep : PrefixedStep {
         case 0x3A: abx(); break;                       // 0x3A ABX
         case 0x3B: rti(); break;                       // 0x3B RTI
         case 0x3C: cwai(); break;                      // 0x3C CWAI immediate
-        case 0x3D: alu_mul(); break;                   // 0x3D MUL
+        case 0x3D: alu_mul_in(cc); break;                   // 0x3D MUL
         case 0x3E: return 0x3E;                        // 0x3E undefined
         case 0x3F: with_cpu_pc(do_swi); break;         // 0x3F SWI
-        case 0x40: modify_a<alu_neg>(); break;           // 0x40 NEGA
+        case 0x40: modify_a<alu_neg_in>(); break;           // 0x40 NEGA
         case 0x41: return 0x41;                        // 0x41 undefined
         case 0x42: return 0x42;                        // 0x42 undefined
-        case 0x43: modify_a<alu_com>(); break;           // 0x43 COMA
-        case 0x44: modify_a<alu_lsr>(); break;           // 0x44 LSRA
+        case 0x43: modify_a<alu_com_in>(); break;           // 0x43 COMA
+        case 0x44: modify_a<alu_lsr_in>(); break;           // 0x44 LSRA
         case 0x45: return 0x45;                        // 0x45 undefined
-        case 0x46: modify_a<alu_ror>(); break;           // 0x46 RORA
-        case 0x47: modify_a<alu_asr>(); break;           // 0x47 ASRA
-        case 0x48: modify_a<alu_asl>(); break;           // 0x48 ASLA
-        case 0x49: modify_a<alu_rol>(); break;           // 0x49 ROLA
-        case 0x4A: modify_a<alu_dec>(); break;           // 0x4A DECA
+        case 0x46: modify_a<alu_ror_in>(); break;           // 0x46 RORA
+        case 0x47: modify_a<alu_asr_in>(); break;           // 0x47 ASRA
+        case 0x48: modify_a<alu_asl_in>(); break;           // 0x48 ASLA
+        case 0x49: modify_a<alu_rol_in>(); break;           // 0x49 ROLA
+        case 0x4A: modify_a<alu_dec_in>(); break;           // 0x4A DECA
         case 0x4B: return 0x4B;                        // 0x4B undefined
-        case 0x4C: modify_a<alu_inc>(); break;           // 0x4C INCA
+        case 0x4C: modify_a<alu_inc_in>(); break;           // 0x4C INCA
         case 0x4D: tsta(); break;                      // 0x4D TSTA
         case 0x4E: return 0x4E;                        // 0x4E undefined
         case 0x4F: clra(); break;                      // 0x4F CLRA
-        case 0x50: modify_b<alu_neg>(); break;           // 0x50 NEGB
+        case 0x50: modify_b<alu_neg_in>(); break;           // 0x50 NEGB
         case 0x51: return 0x51;                        // 0x51 undefined
         case 0x52: return 0x52;                        // 0x52 undefined
-        case 0x53: modify_b<alu_com>(); break;           // 0x53 COMB
-        case 0x54: modify_b<alu_lsr>(); break;           // 0x54 LSRB
+        case 0x53: modify_b<alu_com_in>(); break;           // 0x53 COMB
+        case 0x54: modify_b<alu_lsr_in>(); break;           // 0x54 LSRB
         case 0x55: return 0x55;                        // 0x55 undefined
-        case 0x56: modify_b<alu_ror>(); break;           // 0x56 RORB
-        case 0x57: modify_b<alu_asr>(); break;           // 0x57 ASRB
-        case 0x58: modify_b<alu_asl>(); break;           // 0x58 ASLB
-        case 0x59: modify_b<alu_rol>(); break;           // 0x59 ROLB
-        case 0x5A: modify_b<alu_dec>(); break;           // 0x5A DECB
+        case 0x56: modify_b<alu_ror_in>(); break;           // 0x56 RORB
+        case 0x57: modify_b<alu_asr_in>(); break;           // 0x57 ASRB
+        case 0x58: modify_b<alu_asl_in>(); break;           // 0x58 ASLB
+        case 0x59: modify_b<alu_rol_in>(); break;           // 0x59 ROLB
+        case 0x5A: modify_b<alu_dec_in>(); break;           // 0x5A DECB
         case 0x5B: return 0x5B;                        // 0x5B undefined
-        case 0x5C: modify_b<alu_inc>(); break;           // 0x5C INCB
+        case 0x5C: modify_b<alu_inc_in>(); break;           // 0x5C INCB
         case 0x5D: tstb(); break;                      // 0x5D TSTB
         case 0x5E: return 0x5E;                        // 0x5E undefined
         case 0x5F: clrb(); break;                      // 0x5F CLRB
-        case 0x60: modify<INDEXED, alu_neg>(); break;    // 0x60 NEG indexed
+        case 0x60: modify<INDEXED, alu_neg_in>(); break;    // 0x60 NEG indexed
         case 0x61: return 0x61;                        // 0x61 undefined
         case 0x62: return 0x62;                        // 0x62 undefined
-        case 0x63: modify<INDEXED, alu_com>(); break;    // 0x63 COM indexed
-        case 0x64: modify<INDEXED, alu_lsr>(); break;    // 0x64 LSR indexed
+        case 0x63: modify<INDEXED, alu_com_in>(); break;    // 0x63 COM indexed
+        case 0x64: modify<INDEXED, alu_lsr_in>(); break;    // 0x64 LSR indexed
         case 0x65: return 0x65;                        // 0x65 undefined
-        case 0x66: modify<INDEXED, alu_ror>(); break;    // 0x66 ROR indexed
-        case 0x67: modify<INDEXED, alu_asr>(); break;    // 0x67 ASR indexed
-        case 0x68: modify<INDEXED, alu_asl>(); break;    // 0x68 ASL indexed
-        case 0x69: modify<INDEXED, alu_rol>(); break;    // 0x69 ROL indexed
-        case 0x6A: modify<INDEXED, alu_dec>(); break;    // 0x6A DEC indexed
+        case 0x66: modify<INDEXED, alu_ror_in>(); break;    // 0x66 ROR indexed
+        case 0x67: modify<INDEXED, alu_asr_in>(); break;    // 0x67 ASR indexed
+        case 0x68: modify<INDEXED, alu_asl_in>(); break;    // 0x68 ASL indexed
+        case 0x69: modify<INDEXED, alu_rol_in>(); break;    // 0x69 ROL indexed
+        case 0x6A: modify<INDEXED, alu_dec_in>(); break;    // 0x6A DEC indexed
         case 0x6B: return 0x6B;                        // 0x6B undefined
-        case 0x6C: modify<INDEXED, alu_inc>(); break;    // 0x6C INC indexed
+        case 0x6C: modify<INDEXED, alu_inc_in>(); break;    // 0x6C INC indexed
         case 0x6D: tst<INDEXED>(); break;              // 0x6D TST indexed
         case 0x6E: jmp_indexed(); break;               // 0x6E JMP indexed
         case 0x6F: clr<INDEXED>(); break;              // 0x6F CLR indexed
-        case 0x70: modify<EXTENDED, alu_neg>(); break;   // 0x70 NEG extended
+        case 0x70: modify<EXTENDED, alu_neg_in>(); break;   // 0x70 NEG extended
         case 0x71: return 0x71;                        // 0x71 undefined
         case 0x72: return 0x72;                        // 0x72 undefined
-        case 0x73: modify<EXTENDED, alu_com>(); break;   // 0x73 COM extended
-        case 0x74: modify<EXTENDED, alu_lsr>(); break;   // 0x74 LSR extended
+        case 0x73: modify<EXTENDED, alu_com_in>(); break;   // 0x73 COM extended
+        case 0x74: modify<EXTENDED, alu_lsr_in>(); break;   // 0x74 LSR extended
         case 0x75: return 0x75;                        // 0x75 undefined
-        case 0x76: modify<EXTENDED, alu_ror>(); break;   // 0x76 ROR extended
-        case 0x77: modify<EXTENDED, alu_asr>(); break;   // 0x77 ASR extended
-        case 0x78: modify<EXTENDED, alu_asl>(); break;   // 0x78 ASL extended
-        case 0x79: modify<EXTENDED, alu_rol>(); break;   // 0x79 ROL extended
-        case 0x7A: modify<EXTENDED, alu_dec>(); break;   // 0x7A DEC extended
+        case 0x76: modify<EXTENDED, alu_ror_in>(); break;   // 0x76 ROR extended
+        case 0x77: modify<EXTENDED, alu_asr_in>(); break;   // 0x77 ASR extended
+        case 0x78: modify<EXTENDED, alu_asl_in>(); break;   // 0x78 ASL extended
+        case 0x79: modify<EXTENDED, alu_rol_in>(); break;   // 0x79 ROL extended
+        case 0x7A: modify<EXTENDED, alu_dec_in>(); break;   // 0x7A DEC extended
         case 0x7B: return 0x7B;                        // 0x7B undefined
-        case 0x7C: modify<EXTENDED, alu_inc>(); break;   // 0x7C INC extended
+        case 0x7C: modify<EXTENDED, alu_inc_in>(); break;   // 0x7C INC extended
         case 0x7D: tst<EXTENDED>(); break;             // 0x7D TST extended
         case 0x7E: jmp_extended(); break;              // 0x7E JMP extended
         case 0x7F: clr<EXTENDED>(); break;             // 0x7F CLR extended
@@ -490,13 +490,20 @@ struct InstructionStep : PrefixedStep {
 
 }  // namespace
 
-// The one copy of the step: execute_instruction is a batch of one.
-// The count left is kept in a local: only `counter` is read by the bus (the
-// MO5 status register), so only it is stored before every instruction.
-ExecStatus execute_instructions(uint32_t& remaining, int32_t& counter) {
+// The one copy of the step: execute_instruction is a batch of one. PC and CC
+// live in `step` for the whole batch and go back to cpu at its end. The count
+// left is kept in a local: only `counter` is read by the bus (the MO5 status
+// register), so only it is stored before every instruction.
+//
+// flatten compiles the bus's reads into every case (the compiler's own
+// growth limits would leave them as calls); the operations marked noinline
+// in cpu.h, the stores among them, stay calls. A per-instruction cost (such
+// as a cycle count) belongs beside `++counter`.
+[[gnu::flatten]] ExecStatus execute_instructions(uint32_t& remaining, int32_t& counter) {
     uint32_t left = remaining;
     InstructionStep step{};
     step.pc = cpu.PC;
+    step.cc = cpu.CC;
     ExecStatus status = EXEC_OK;
     while (left != 0) {
         --left;
@@ -505,6 +512,7 @@ ExecStatus execute_instructions(uint32_t& remaining, int32_t& counter) {
         if (status != EXEC_OK) break;
     }
     cpu.PC = step.pc;
+    cpu.CC = step.cc;
     remaining = left;
     return status;
 }

@@ -5,15 +5,19 @@
 ExecStatus execute_page2() {
     PrefixedStep step{};
     step.pc = cpu.PC;
+    step.cc = cpu.CC;
     const ExecStatus status = step.page2();
     cpu.PC = step.pc;
+    cpu.CC = step.cc;
     return status;
 }
 
 ExecStatus execute_page3() {
     PrefixedStep step{};
     step.pc = cpu.PC;
+    step.cc = cpu.CC;
     const ExecStatus status = step.page3();
     cpu.PC = step.pc;
+    cpu.CC = step.cc;
     return status;
 }

@@ -20,7 +20,7 @@ constexpr uint8_t STACK_CC = 0x01;
 
 VESKA_INLINE void push_byte(uint16_t& stack, uint8_t value) {
     stack = static_cast<uint16_t>(stack - 1);
-    bus_write8(stack, value);
+    store8(stack, value);
 }
 
 // Low byte first, so that the high byte ends at the lower address.
@@ -42,8 +42,8 @@ VESKA_INLINE uint16_t pull_word(uint16_t& stack) {
 }
 
 // `other` is the pointer that bit 6 names: U on the S stack, S on the U stack;
-// `pc` is PC, cpu.PC or the instruction step's own copy.
-VESKA_INLINE void push_registers(uint16_t& stack, uint16_t other, uint8_t mask, uint16_t pc) {
+// `pc` and `cc` are cpu.PC and cpu.CC or the instruction step's own copies.
+VESKA_INLINE void push_registers(uint16_t& stack, uint16_t other, uint8_t mask, uint16_t pc, uint8_t cc) {
     if (mask & STACK_PC) push_word(stack, pc);
     if (mask & STACK_OTHER) push_word(stack, other);
     if (mask & STACK_Y) push_word(stack, cpu.Y);
@@ -51,11 +51,12 @@ VESKA_INLINE void push_registers(uint16_t& stack, uint16_t other, uint8_t mask, 
     if (mask & STACK_DP) push_byte(stack, reg_dp());
     if (mask & STACK_B) push_byte(stack, reg_b());
     if (mask & STACK_A) push_byte(stack, reg_a());
-    if (mask & STACK_CC) push_byte(stack, cpu.CC);
+    if (mask & STACK_CC) push_byte(stack, cc);
 }
 
-VESKA_INLINE void pull_registers(uint16_t& stack, uint16_t& other, uint8_t mask, uint16_t& pc) {
-    if (mask & STACK_CC) cpu.CC = pull_byte(stack);
+VESKA_INLINE void pull_registers(uint16_t& stack, uint16_t& other, uint8_t mask, uint16_t& pc,
+                                 uint8_t& cc) {
+    if (mask & STACK_CC) cc = pull_byte(stack);
     if (mask & STACK_A) set_a(pull_byte(stack));
     if (mask & STACK_B) set_b(pull_byte(stack));
     if (mask & STACK_DP) set_dp(pull_byte(stack));
@@ -67,12 +68,20 @@ VESKA_INLINE void pull_registers(uint16_t& stack, uint16_t& other, uint8_t mask,
 
 }  // namespace stack_detail
 
-VESKA_INLINE void push_s_at(uint8_t mask, uint16_t pc) { stack_detail::push_registers(cpu.S, cpu.U, mask, pc); }
-VESKA_INLINE void pull_s_at(uint8_t mask, uint16_t& pc) { stack_detail::pull_registers(cpu.S, cpu.U, mask, pc); }
-VESKA_INLINE void push_u_at(uint8_t mask, uint16_t pc) { stack_detail::push_registers(cpu.U, cpu.S, mask, pc); }
-VESKA_INLINE void pull_u_at(uint8_t mask, uint16_t& pc) { stack_detail::pull_registers(cpu.U, cpu.S, mask, pc); }
+VESKA_INLINE void push_s_at(uint8_t mask, uint16_t pc, uint8_t cc) {
+    stack_detail::push_registers(cpu.S, cpu.U, mask, pc, cc);
+}
+VESKA_INLINE void pull_s_at(uint8_t mask, uint16_t& pc, uint8_t& cc) {
+    stack_detail::pull_registers(cpu.S, cpu.U, mask, pc, cc);
+}
+VESKA_INLINE void push_u_at(uint8_t mask, uint16_t pc, uint8_t cc) {
+    stack_detail::push_registers(cpu.U, cpu.S, mask, pc, cc);
+}
+VESKA_INLINE void pull_u_at(uint8_t mask, uint16_t& pc, uint8_t& cc) {
+    stack_detail::pull_registers(cpu.U, cpu.S, mask, pc, cc);
+}
 
-VESKA_INLINE void push_s(uint8_t mask) { push_s_at(mask, cpu.PC); }
-VESKA_INLINE void pull_s(uint8_t mask) { pull_s_at(mask, cpu.PC); }
-VESKA_INLINE void push_u(uint8_t mask) { push_u_at(mask, cpu.PC); }
-VESKA_INLINE void pull_u(uint8_t mask) { pull_u_at(mask, cpu.PC); }
+VESKA_INLINE void push_s(uint8_t mask) { push_s_at(mask, cpu.PC, cpu.CC); }
+VESKA_INLINE void pull_s(uint8_t mask) { pull_s_at(mask, cpu.PC, cpu.CC); }
+VESKA_INLINE void push_u(uint8_t mask) { push_u_at(mask, cpu.PC, cpu.CC); }
+VESKA_INLINE void pull_u(uint8_t mask) { pull_u_at(mask, cpu.PC, cpu.CC); }

@@ -3,7 +3,9 @@
 // order and the same register file at its end, and counts as it goes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -72,7 +74,7 @@ struct Stop {
 };
 
 TEST(BatchTest, RunsWhatSingleStepsRun) {
-    constexpr int STEPS = 4000;
+    constexpr size_t STEPS = 4000;
     for (uint32_t seed = 1; seed <= 40; ++seed) {
         SCOPED_TRACE(testing::Message() << "seed " << seed);
         // Single steps: the state after each one.
@@ -81,7 +83,7 @@ TEST(BatchTest, RunsWhatSingleStepsRun) {
         std::vector<ExecStatus> statuses;
         std::vector<RegisterFile> states;
         std::vector<size_t> access_counts;
-        for (int i = 0; i < STEPS; ++i) {
+        for (size_t i = 0; i < STEPS; ++i) {
             statuses.push_back(execute_instruction());
             states.push_back(register_file());
             access_counts.push_back(flat_bus.accesses.size());
@@ -93,23 +95,23 @@ TEST(BatchTest, RunsWhatSingleStepsRun) {
         load_random_machine(seed);
         flat_bus_start_recording();
         Lcg sizes{seed * 7919u};
-        int done = 0;
+        size_t done = 0;
         while (done < STEPS) {
-            const uint32_t count = std::min<uint32_t>(1 + sizes.next() % 40, STEPS - done);
+            const uint32_t count = static_cast<uint32_t>(std::min<size_t>(1 + sizes.next() % 40, STEPS - done));
             uint32_t remaining = count;
             int32_t counter = 1000;
             const ExecStatus status = execute_instructions(remaining, counter);
             const uint32_t ran = count - remaining;
             ASSERT_GE(ran, 1u);
             ASSERT_EQ(counter, 1000 + static_cast<int32_t>(ran));
-            done += static_cast<int>(ran);
-            const int last = done - 1;
+            done += ran;
+            const size_t last = done - 1;
             ASSERT_EQ(status, statuses[last]) << "instruction " << last;
             // A batch stops early exactly at an undefined opcode.
             if (remaining != 0) {
                 ASSERT_NE(status, EXEC_OK);
             }
-            for (int i = done - static_cast<int>(ran); i < last; ++i) ASSERT_EQ(statuses[i], EXEC_OK);
+            for (size_t i = done - ran; i < last; ++i) ASSERT_EQ(statuses[i], EXEC_OK);
             ASSERT_EQ(register_file(), states[last]) << "instruction " << last;
             ASSERT_EQ(flat_bus.accesses.size(), access_counts[last]) << "instruction " << last;
         }
