@@ -102,11 +102,11 @@ VESKA_INLINE uint8_t alu_dec_in(uint8_t& cc, uint8_t m) {
 
 // D = A x B unsigned. N is cleared (a real 6809 leaves it) and V kept; C is
 // bit 7 of the product's low byte, for rounding.
-VESKA_INLINE void alu_mul_in(uint8_t& cc) {
-    cpu.D = static_cast<uint16_t>(reg_a() * reg_b());
+VESKA_INLINE void alu_mul_in(uint8_t& cc, uint16_t& d) {
+    d = static_cast<uint16_t>((d >> 8) * (d & 0xFF));
     cc &= 0xF2;
-    cc |= alu_detail::zero16(cpu.D);
-    cc |= alu_detail::high_bit_out(reg_b());
+    cc |= alu_detail::zero16(d);
+    cc |= alu_detail::high_bit_out(static_cast<uint8_t>(d));
 }
 
 VESKA_INLINE uint8_t alu_add8_in(uint8_t& cc, uint8_t a, uint8_t m) {
@@ -134,11 +134,11 @@ VESKA_INLINE uint8_t alu_adc8_in(uint8_t& cc, uint8_t a, uint8_t m) {
     return r;
 }
 
-VESKA_INLINE void alu_add16_in(uint8_t& cc, uint16_t m) {
-    const uint16_t a = cpu.D;
+VESKA_INLINE void alu_add16_in(uint8_t& cc, uint16_t& d, uint16_t m) {
+    const uint16_t a = d;
     const uint32_t sum = static_cast<uint32_t>(a) + m;
     const uint16_t r = static_cast<uint16_t>(sum);
-    cpu.D = r;
+    d = r;
     cc &= 0xF0;
     cc |= alu_detail::negative16(r);
     cc |= alu_detail::zero16(r);
@@ -171,10 +171,10 @@ VESKA_INLINE uint8_t alu_sbc8_in(uint8_t& cc, uint8_t a, uint8_t m) {
 VESKA_INLINE void alu_cmp16_in(uint8_t& cc, uint16_t a, uint16_t m);
 
 // SUBD sets the flags of CMPD, then keeps the difference.
-VESKA_INLINE void alu_sub16_in(uint8_t& cc, uint16_t m) {
-    const uint16_t a = cpu.D;
+VESKA_INLINE void alu_sub16_in(uint8_t& cc, uint16_t& d, uint16_t m) {
+    const uint16_t a = d;
     alu_cmp16_in(cc, a, m);
-    cpu.D = static_cast<uint16_t>(a - m);
+    d = static_cast<uint16_t>(a - m);
 }
 
 // Decimal adjust after a BCD addition. V is N XOR C of the new flags.
@@ -269,20 +269,20 @@ VESKA_INLINE void alu_cmp16_in(uint8_t& cc, uint16_t a, uint16_t m) {
     cc |= alu_detail::flag_if(a < m, alu_detail::BIT_C);
 }
 
-// The operations on cpu.CC; the instruction step calls the `_in` forms on its
-// own copy of CC.
+// The operations on cpu.CC (and cpu.D); the instruction step calls the `_in`
+// forms on its own copies.
 VESKA_INLINE uint8_t alu_neg(uint8_t m) { return alu_neg_in(cpu.CC, m); }
 VESKA_INLINE uint8_t alu_com(uint8_t m) { return alu_com_in(cpu.CC, m); }
 VESKA_INLINE uint8_t alu_clr() { return alu_clr_in(cpu.CC); }
 VESKA_INLINE uint8_t alu_inc(uint8_t m) { return alu_inc_in(cpu.CC, m); }
 VESKA_INLINE uint8_t alu_dec(uint8_t m) { return alu_dec_in(cpu.CC, m); }
-VESKA_INLINE void alu_mul() { alu_mul_in(cpu.CC); }
+VESKA_INLINE void alu_mul() { alu_mul_in(cpu.CC, cpu.D); }
 VESKA_INLINE uint8_t alu_add8(uint8_t a, uint8_t m) { return alu_add8_in(cpu.CC, a, m); }
 VESKA_INLINE uint8_t alu_adc8(uint8_t a, uint8_t m) { return alu_adc8_in(cpu.CC, a, m); }
-VESKA_INLINE void alu_add16(uint16_t m) { alu_add16_in(cpu.CC, m); }
+VESKA_INLINE void alu_add16(uint16_t m) { alu_add16_in(cpu.CC, cpu.D, m); }
 VESKA_INLINE uint8_t alu_sub8(uint8_t a, uint8_t m) { return alu_sub8_in(cpu.CC, a, m); }
 VESKA_INLINE uint8_t alu_sbc8(uint8_t a, uint8_t m) { return alu_sbc8_in(cpu.CC, a, m); }
-VESKA_INLINE void alu_sub16(uint16_t m) { alu_sub16_in(cpu.CC, m); }
+VESKA_INLINE void alu_sub16(uint16_t m) { alu_sub16_in(cpu.CC, cpu.D, m); }
 VESKA_INLINE uint8_t alu_daa(uint8_t a) { return alu_daa_in(cpu.CC, a); }
 VESKA_INLINE uint8_t alu_lsr(uint8_t m) { return alu_lsr_in(cpu.CC, m); }
 VESKA_INLINE uint8_t alu_ror(uint8_t m) { return alu_ror_in(cpu.CC, m); }

@@ -2,13 +2,13 @@
 // addressing mode, loads, stores, compares and the branch conditions.
 // Private to core/: included only by page1.cpp and pages23.cpp.
 //
-// The step works on its own copies of PC and CC, `Step::pc` and `Step::cc`,
-// so that the compiler can keep them in registers across the bus calls of an
+// The step works on its own copies of PC, CC and D, `Step::pc`, `Step::cc`
+// and `Step::d`, so that the compiler can keep them in registers across the bus calls of an
 // instruction and from one instruction to the next of a batch. The copies are
 // taken from cpu when a batch starts and given back when it ends; the
-// operations outside the step that work on cpu.PC or cpu.CC (TFR and EXG, the
-// software interrupts) get them handed over around them, and the rarer
-// indexed forms get PC. Nothing else reads them while an instruction runs:
+// operations outside the step that work on cpu.PC, cpu.CC or cpu.D (TFR and
+// EXG, the software interrupts) get them handed over around them, and the
+// rarer indexed forms get PC and D. Nothing else reads them while an instruction runs:
 // the bus does not.
 #pragma once
 
@@ -29,15 +29,34 @@ constexpr uint16_t CpuRegisters::*REG_S = &CpuRegisters::S;
 struct Step {
     uint16_t pc;
     uint8_t cc;
+    uint16_t d;  // A is the high byte, B the low byte
 
-    // An operation outside the step that works on cpu.PC and cpu.CC.
+    // An operation outside the step that works on cpu.PC, cpu.CC and cpu.D.
     template <typename Operation>
     VESKA_INLINE void with_cpu_pc(Operation operation) {
         cpu.PC = pc;
         cpu.CC = cc;
+        cpu.D = d;
         operation();
         pc = cpu.PC;
         cc = cpu.CC;
+        d = cpu.D;
+    }
+
+    // The accumulators of the step's own D.
+    VESKA_INLINE uint8_t reg_a() const { return static_cast<uint8_t>(d >> 8); }
+    VESKA_INLINE uint8_t reg_b() const { return static_cast<uint8_t>(d); }
+    VESKA_INLINE void set_a(uint8_t value) { d = static_cast<uint16_t>((d & 0x00FF) | (value << 8)); }
+    VESKA_INLINE void set_b(uint8_t value) { d = static_cast<uint16_t>((d & 0xFF00) | value); }
+
+    // A 16-bit register of the step: D is the step's own copy.
+    template <uint16_t CpuRegisters::*R>
+    VESKA_INLINE uint16_t& word_register() {
+        if constexpr (R == REG_D) {
+            return d;
+        } else {
+            return cpu.*R;
+        }
     }
 
     VESKA_INLINE uint16_t advance_pc(int count) {
@@ -55,7 +74,7 @@ struct Step {
         if constexpr (M == DIRECT) {
             return fetch_direct_ea_at(pc);
         } else if constexpr (M == INDEXED) {
-            cpu.ea = fetch_indexed_ea_at(pc);
+            cpu.ea = fetch_indexed_ea_at(pc, d);
             return cpu.ea;
         } else {
             return fetch_extended_ea_at(pc);
@@ -104,8 +123,8 @@ struct Step {
 
     template <uint16_t CpuRegisters::*R, AddressMode M>
     VESKA_INLINE void ld16() {
-        cpu.*R = operand16<M>();
-        flags_nz16_in(cc, cpu.*R);
+        word_register<R>() = operand16<M>();
+        flags_nz16_in(cc, word_register<R>());
     }
 
     // A store takes the register's value, then computes the EA, writes, and sets
@@ -113,16 +132,16 @@ struct Step {
     // flags the new one). Memory is not read.
     template <uint16_t CpuRegisters::*R, AddressMode M>
     VESKA_INLINE void st16() {
-        const uint16_t value = cpu.*R;
+        const uint16_t value = word_register<R>();
         const uint16_t address = effective_address<M>();
         store16(address, value);
-        flags_nz16_in(cc, cpu.*R);
+        flags_nz16_in(cc, word_register<R>());
     }
 
     template <uint16_t CpuRegisters::*R, AddressMode M>
     VESKA_INLINE void cmp16() {
         const uint16_t m = operand16<M>();
-        alu_cmp16_in(cc, cpu.*R, m);
+        alu_cmp16_in(cc, word_register<R>(), m);
     }
 
     // Branch conditions, shared by the short and the long branches.

@@ -46,8 +46,8 @@ VESKA_INLINE uint16_t fetch_extended_ea() { return fetch_extended_ea_at(cpu.PC);
 // The forms that programs use most are decoded here: the 5-bit offsets,
 // ,R+ ,R++ ,-R ,--R ,R B,R A,R D,R and n,R with an 8-bit n. Every other
 // postbyte goes to fetch_indexed_ea_other, which works on cpu.PC, already
-// past the postbyte.
-VESKA_INLINE uint16_t fetch_indexed_ea_at(uint16_t& pc) {
+// past the postbyte, and cpu.D. `d` is D, cpu.D or the step's own copy.
+VESKA_INLINE uint16_t fetch_indexed_ea_at(uint16_t& pc, uint16_t d) {
     using operand_detail::add_signed8;
     const uint8_t postbyte = bus_read8(pc);
     pc = static_cast<uint16_t>(pc + 1);
@@ -73,22 +73,23 @@ VESKA_INLINE uint16_t fetch_indexed_ea_at(uint16_t& pc) {
     case 0x04:  // ,R
         return old_r;
     case 0x05:  // B,R
-        return add_signed8(old_r, reg_b());
+        return add_signed8(old_r, static_cast<uint8_t>(d));
     case 0x06:  // A,R
-        return add_signed8(old_r, reg_a());
+        return add_signed8(old_r, static_cast<uint8_t>(d >> 8));
     case 0x08: {  // n,R with an 8-bit n
         const uint8_t offset = bus_read8(pc);
         pc = static_cast<uint16_t>(pc + 1);
         return add_signed8(old_r, offset);
     }
     case 0x0B:  // D,R
-        return static_cast<uint16_t>(old_r + cpu.D);
+        return static_cast<uint16_t>(old_r + d);
     default: {
         cpu.PC = pc;
+        cpu.D = d;
         const uint16_t address = fetch_indexed_ea_other(postbyte);
         pc = cpu.PC;
         return address;
     }
     }
 }
-VESKA_INLINE uint16_t fetch_indexed_ea() { return fetch_indexed_ea_at(cpu.PC); }
+VESKA_INLINE uint16_t fetch_indexed_ea() { return fetch_indexed_ea_at(cpu.PC, cpu.D); }

@@ -55,7 +55,7 @@ struct InstructionStep : PrefixedStep {
     // The offset is read before the return address (PC past it) is pushed.
     VESKA_INLINE void lbsr() {
         const uint16_t offset = fetch_extended_ea_at(pc);
-        push_s_at(0x80, pc, cc);
+        push_s_at(0x80, pc, cc, d);
         pc = static_cast<uint16_t>(pc + offset);
     }
 
@@ -66,7 +66,7 @@ struct InstructionStep : PrefixedStep {
     // V is cleared (a real 6809 leaves it unchanged).
     VESKA_INLINE void sex() {
         set_a((reg_b() & 0x80) ? 0xFF : 0x00);
-        flags_nz16_in(cc, cpu.D);
+        flags_nz16_in(cc, d);
     }
 
     // LEAX and LEAY set Z from the result; LEAS and LEAU change no flag.
@@ -85,15 +85,15 @@ struct InstructionStep : PrefixedStep {
     VESKA_INLINE void leas() { cpu.S = effective_address<INDEXED>(); }
     VESKA_INLINE void leau() { cpu.U = effective_address<INDEXED>(); }
 
-    VESKA_INLINE void rts() { pull_s_at(0x80, pc, cc); }
+    VESKA_INLINE void rts() { pull_s_at(0x80, pc, cc, d); }
 
     // B is added unsigned; no flag changes.
     VESKA_INLINE void abx() { cpu.X = static_cast<uint16_t>(cpu.X + reg_b()); }
 
     // The E bit of the pulled CC tells whether the entire state was stacked.
     VESKA_INLINE void rti() {
-        pull_s_at(0x01, pc, cc);
-        pull_s_at((cc & CC_E) ? 0xFE : 0x80, pc, cc);
+        pull_s_at(0x01, pc, cc, d);
+        pull_s_at((cc & CC_E) ? 0xFE : 0x80, pc, cc, d);
     }
 
     // CWAI masks CC and sets E, and does not wait: nothing is stacked here; the
@@ -172,24 +172,24 @@ struct InstructionStep : PrefixedStep {
     }
 
     template <AddressMode M>
-    VESKA_INLINE void subd() { alu_sub16_in(cc, operand16<M>()); }
+    VESKA_INLINE void subd() { alu_sub16_in(cc, d, operand16<M>()); }
 
     template <AddressMode M>
-    VESKA_INLINE void addd() { alu_add16_in(cc, operand16<M>()); }
+    VESKA_INLINE void addd() { alu_add16_in(cc, d, operand16<M>()); }
 
     // JSR computes its EA (with any index side effect) before pushing the return
     // address, which is PC past the whole instruction.
     template <AddressMode M>
     VESKA_INLINE void jsr() {
         const uint16_t target = effective_address<M>();
-        push_s_at(0x80, pc, cc);
+        push_s_at(0x80, pc, cc, d);
         pc = target;
     }
 
     // BSR pushes the address past its offset byte before reading that byte.
     VESKA_INLINE void bsr() {
         const uint16_t offset_address = advance_pc(1);
-        push_s_at(0x80, pc, cc);
+        push_s_at(0x80, pc, cc, d);
         const int8_t offset = static_cast<int8_t>(bus_read8(offset_address));
         pc = static_cast<uint16_t>(pc + offset);
     }
@@ -207,19 +207,19 @@ struct InstructionStep : PrefixedStep {
     // The stack instructions read their postbyte, then move the registers it names.
     VESKA_INLINE void pshs() {
         const uint8_t mask = fetch_immediate8();
-        push_s_at(mask, pc, cc);
+        push_s_at(mask, pc, cc, d);
     }
     VESKA_INLINE void puls() {
         const uint8_t mask = fetch_immediate8();
-        pull_s_at(mask, pc, cc);
+        pull_s_at(mask, pc, cc, d);
     }
     VESKA_INLINE void pshu() {
         const uint8_t mask = fetch_immediate8();
-        push_u_at(mask, pc, cc);
+        push_u_at(mask, pc, cc, d);
     }
     VESKA_INLINE void pulu() {
         const uint8_t mask = fetch_immediate8();
-        pull_u_at(mask, pc, cc);
+        pull_u_at(mask, pc, cc, d);
     }
 
     // The step: one instruction, the one at pc. Every case ends with `break`
@@ -288,7 +288,7 @@ struct InstructionStep : PrefixedStep {
         case 0x3A: abx(); break;                       // 0x3A ABX
         case 0x3B: rti(); break;                       // 0x3B RTI
         case 0x3C: cwai(); break;                      // 0x3C CWAI immediate
-        case 0x3D: alu_mul_in(cc); break;                   // 0x3D MUL
+        case 0x3D: alu_mul_in(cc, d); break;                   // 0x3D MUL
         case 0x3E: return 0x3E;                        // 0x3E undefined
         case 0x3F: with_cpu_pc(do_swi); break;         // 0x3F SWI
         case 0x40: modify_a<alu_neg_in>(); break;           // 0x40 NEGA
@@ -490,8 +490,8 @@ struct InstructionStep : PrefixedStep {
 
 }  // namespace
 
-// The one copy of the step: execute_instruction is a batch of one. PC and CC
-// live in `step` for the whole batch and go back to cpu at its end. The count
+// The one copy of the step: execute_instruction is a batch of one. PC, CC
+// and D live in `step` for the whole batch and go back to cpu at its end. The count
 // left is kept in a local: only `counter` is read by the bus (the MO5 status
 // register), so only it is stored before every instruction.
 //
@@ -504,6 +504,7 @@ struct InstructionStep : PrefixedStep {
     InstructionStep step{};
     step.pc = cpu.PC;
     step.cc = cpu.CC;
+    step.d = cpu.D;
     ExecStatus status = EXEC_OK;
     while (left != 0) {
         --left;
@@ -513,6 +514,7 @@ struct InstructionStep : PrefixedStep {
     }
     cpu.PC = step.pc;
     cpu.CC = step.cc;
+    cpu.D = step.d;
     remaining = left;
     return status;
 }

@@ -42,23 +42,25 @@ VESKA_INLINE uint16_t pull_word(uint16_t& stack) {
 }
 
 // `other` is the pointer that bit 6 names: U on the S stack, S on the U stack;
-// `pc` and `cc` are cpu.PC and cpu.CC or the instruction step's own copies.
-VESKA_INLINE void push_registers(uint16_t& stack, uint16_t other, uint8_t mask, uint16_t pc, uint8_t cc) {
+// `pc`, `cc` and `d` are cpu.PC, cpu.CC and cpu.D or the instruction step's
+// own copies.
+VESKA_INLINE void push_registers(uint16_t& stack, uint16_t other, uint8_t mask, uint16_t pc, uint8_t cc,
+                                 uint16_t d) {
     if (mask & STACK_PC) push_word(stack, pc);
     if (mask & STACK_OTHER) push_word(stack, other);
     if (mask & STACK_Y) push_word(stack, cpu.Y);
     if (mask & STACK_X) push_word(stack, cpu.X);
     if (mask & STACK_DP) push_byte(stack, reg_dp());
-    if (mask & STACK_B) push_byte(stack, reg_b());
-    if (mask & STACK_A) push_byte(stack, reg_a());
+    if (mask & STACK_B) push_byte(stack, static_cast<uint8_t>(d));
+    if (mask & STACK_A) push_byte(stack, static_cast<uint8_t>(d >> 8));
     if (mask & STACK_CC) push_byte(stack, cc);
 }
 
 VESKA_INLINE void pull_registers(uint16_t& stack, uint16_t& other, uint8_t mask, uint16_t& pc,
-                                 uint8_t& cc) {
+                                 uint8_t& cc, uint16_t& d) {
     if (mask & STACK_CC) cc = pull_byte(stack);
-    if (mask & STACK_A) set_a(pull_byte(stack));
-    if (mask & STACK_B) set_b(pull_byte(stack));
+    if (mask & STACK_A) d = static_cast<uint16_t>((d & 0x00FF) | (pull_byte(stack) << 8));
+    if (mask & STACK_B) d = static_cast<uint16_t>((d & 0xFF00) | pull_byte(stack));
     if (mask & STACK_DP) set_dp(pull_byte(stack));
     if (mask & STACK_X) cpu.X = pull_word(stack);
     if (mask & STACK_Y) cpu.Y = pull_word(stack);
@@ -68,20 +70,20 @@ VESKA_INLINE void pull_registers(uint16_t& stack, uint16_t& other, uint8_t mask,
 
 }  // namespace stack_detail
 
-VESKA_INLINE void push_s_at(uint8_t mask, uint16_t pc, uint8_t cc) {
-    stack_detail::push_registers(cpu.S, cpu.U, mask, pc, cc);
+VESKA_INLINE void push_s_at(uint8_t mask, uint16_t pc, uint8_t cc, uint16_t d) {
+    stack_detail::push_registers(cpu.S, cpu.U, mask, pc, cc, d);
 }
-VESKA_INLINE void pull_s_at(uint8_t mask, uint16_t& pc, uint8_t& cc) {
-    stack_detail::pull_registers(cpu.S, cpu.U, mask, pc, cc);
+VESKA_INLINE void pull_s_at(uint8_t mask, uint16_t& pc, uint8_t& cc, uint16_t& d) {
+    stack_detail::pull_registers(cpu.S, cpu.U, mask, pc, cc, d);
 }
-VESKA_INLINE void push_u_at(uint8_t mask, uint16_t pc, uint8_t cc) {
-    stack_detail::push_registers(cpu.U, cpu.S, mask, pc, cc);
+VESKA_INLINE void push_u_at(uint8_t mask, uint16_t pc, uint8_t cc, uint16_t d) {
+    stack_detail::push_registers(cpu.U, cpu.S, mask, pc, cc, d);
 }
-VESKA_INLINE void pull_u_at(uint8_t mask, uint16_t& pc, uint8_t& cc) {
-    stack_detail::pull_registers(cpu.U, cpu.S, mask, pc, cc);
+VESKA_INLINE void pull_u_at(uint8_t mask, uint16_t& pc, uint8_t& cc, uint16_t& d) {
+    stack_detail::pull_registers(cpu.U, cpu.S, mask, pc, cc, d);
 }
 
-VESKA_INLINE void push_s(uint8_t mask) { push_s_at(mask, cpu.PC, cpu.CC); }
-VESKA_INLINE void pull_s(uint8_t mask) { pull_s_at(mask, cpu.PC, cpu.CC); }
-VESKA_INLINE void push_u(uint8_t mask) { push_u_at(mask, cpu.PC, cpu.CC); }
-VESKA_INLINE void pull_u(uint8_t mask) { pull_u_at(mask, cpu.PC, cpu.CC); }
+VESKA_INLINE void push_s(uint8_t mask) { push_s_at(mask, cpu.PC, cpu.CC, cpu.D); }
+VESKA_INLINE void pull_s(uint8_t mask) { pull_s_at(mask, cpu.PC, cpu.CC, cpu.D); }
+VESKA_INLINE void push_u(uint8_t mask) { push_u_at(mask, cpu.PC, cpu.CC, cpu.D); }
+VESKA_INLINE void pull_u(uint8_t mask) { pull_u_at(mask, cpu.PC, cpu.CC, cpu.D); }
