@@ -148,7 +148,29 @@ const char* program_error() {
     return nullptr;
 }
 
+// Through the batch entry, as the frame runner runs its sample periods.
 void BM_instruction_mix(benchmark::State& state) {
+    load_program();
+    int64_t executed = 0;
+    int32_t counter = 0;
+    for (auto _ : state) {
+        uint32_t remaining = INSTRUCTIONS_PER_ITERATION;
+        if (execute_instructions(remaining, counter) != EXEC_OK) {
+            state.SkipWithError("undefined opcode");
+            return;
+        }
+        executed += INSTRUCTIONS_PER_ITERATION;
+    }
+    state.counters["instructions"] =
+        benchmark::Counter(static_cast<double>(executed), benchmark::Counter::kIsRate);
+    if (const char* error = program_error()) {
+        state.SkipWithError(error);
+    }
+}
+BENCHMARK(BM_instruction_mix);
+
+// One execute_instruction call per instruction, as the traced frame runs.
+void BM_instruction_mix_single_steps(benchmark::State& state) {
     load_program();
     int64_t executed = 0;
     for (auto _ : state) {
@@ -166,7 +188,7 @@ void BM_instruction_mix(benchmark::State& state) {
         state.SkipWithError(error);
     }
 }
-BENCHMARK(BM_instruction_mix);
+BENCHMARK(BM_instruction_mix_single_steps);
 
 }  // namespace
 

@@ -7,6 +7,11 @@
 
 #include "bus.h"
 
+// The small operations of the step are forced inline: the step is one large
+// function, and the compiler's own size limits would otherwise leave them as
+// calls.
+#define VESKA_INLINE [[gnu::always_inline]] inline
+
 // Condition code bits.
 constexpr uint8_t CC_E = 0x80;  // entire state stacked
 constexpr uint8_t CC_F = 0x40;  // FIRQ masked
@@ -60,62 +65,56 @@ struct CpuRegisters {
 extern CpuRegisters cpu;
 
 // Accumulators A and B are the bytes of D.
-inline uint8_t reg_a() { return static_cast<uint8_t>(cpu.D >> 8); }
-inline uint8_t reg_b() { return static_cast<uint8_t>(cpu.D); }
-inline void set_a(uint8_t value) { cpu.D = static_cast<uint16_t>((cpu.D & 0x00FF) | (value << 8)); }
-inline void set_b(uint8_t value) { cpu.D = static_cast<uint16_t>((cpu.D & 0xFF00) | value); }
-inline uint8_t reg_dp() { return static_cast<uint8_t>(cpu.dp_word >> 8); }
-inline void set_dp(uint8_t value) {
+VESKA_INLINE uint8_t reg_a() { return static_cast<uint8_t>(cpu.D >> 8); }
+VESKA_INLINE uint8_t reg_b() { return static_cast<uint8_t>(cpu.D); }
+VESKA_INLINE void set_a(uint8_t value) { cpu.D = static_cast<uint16_t>((cpu.D & 0x00FF) | (value << 8)); }
+VESKA_INLINE void set_b(uint8_t value) { cpu.D = static_cast<uint16_t>((cpu.D & 0xFF00) | value); }
+VESKA_INLINE uint8_t reg_dp() { return static_cast<uint8_t>(cpu.dp_word >> 8); }
+VESKA_INLINE void set_dp(uint8_t value) {
     cpu.dp_word = static_cast<uint16_t>((cpu.dp_word & 0x00FF) | (value << 8));
 }
 
+// The rare operations that the step calls are kept out of it (noinline): the
+// batch entry compiles in everything else that it calls, the bus's reads
+// included, and would otherwise grow past what builds in reasonable time.
+
 // registers.cpp
 void cpu_reset();
-void tfr(uint8_t postbyte);
-void exg(uint8_t postbyte);
+[[gnu::noinline]] void tfr(uint8_t postbyte);
+[[gnu::noinline]] void exg(uint8_t postbyte);
 
-// operands.cpp
-uint16_t fetch_direct_ea();
-uint16_t fetch_extended_ea();
-uint16_t fetch_indexed_ea();
-
-// alu.cpp: values in, values out; only CC changes.
-uint8_t alu_neg(uint8_t m);
-uint8_t alu_com(uint8_t m);
-uint8_t alu_clr();
-uint8_t alu_inc(uint8_t m);
-uint8_t alu_dec(uint8_t m);
-void alu_mul();
-uint8_t alu_add8(uint8_t a, uint8_t m);
-uint8_t alu_adc8(uint8_t a, uint8_t m);
-void alu_add16(uint16_t m);
-uint8_t alu_sub8(uint8_t a, uint8_t m);
-uint8_t alu_sbc8(uint8_t a, uint8_t m);
-void alu_sub16(uint16_t m);
-uint8_t alu_daa(uint8_t a);
-uint8_t alu_lsr(uint8_t m);
-uint8_t alu_ror(uint8_t m);
-uint8_t alu_rol(uint8_t m);
-uint8_t alu_asr(uint8_t m);
-uint8_t alu_asl(uint8_t m);
-void flags_nz8(uint8_t v);
-void flags_nz16(uint16_t v);
-void alu_cmp8(uint8_t a, uint8_t m);
-void alu_cmp16(uint16_t a, uint16_t m);
+// operands.cpp: the indexed forms that fetch_indexed_ea (operands.h) does not
+// decode itself; PC is past the postbyte.
+[[gnu::noinline]] uint16_t fetch_indexed_ea_other(uint8_t postbyte);
+// Every store of the step: bus_write8 and bus_write16 behind one call each,
+// so that the step compiles in the bus's reads but not its write paths (on
+// the MO5, the redraw of a video cell), which are larger and rarer.
+[[gnu::noinline]] void store8(uint16_t address, uint8_t value);
+[[gnu::noinline]] void store16(uint16_t address, uint16_t value);
 
 // stack.cpp
-void push_s(uint8_t mask);
-void pull_s(uint8_t mask);
-void push_u(uint8_t mask);
-void pull_u(uint8_t mask);
-void do_swi();
-void do_swi2();
-void do_swi3();
+[[gnu::noinline]] void do_swi();
+[[gnu::noinline]] void do_swi2();
+[[gnu::noinline]] void do_swi3();
 void raise_irq();
 
-// page1.cpp
+// page1.cpp: one instruction, the one at PC.
 ExecStatus execute_instruction();
+// Runs instructions one after another as execute_instruction does: before
+// each one, `remaining` goes down by 1 and `counter` up by 1. Stops when
+// `remaining` is 0 (result EXEC_OK) or after an instruction whose status is
+// not EXEC_OK (that status). Between two instructions the register file is
+// exactly what execute_instruction would have left.
+ExecStatus execute_instructions(uint32_t& remaining, int32_t& counter);
 
 // pages23.cpp: called by execute_instruction after a 0x10 or 0x11 prefix.
 ExecStatus execute_page2();
 ExecStatus execute_page3();
+
+// The operations that the step compiles into each of its cases, defined
+// inline: operand fetch (fetch_direct_ea, fetch_extended_ea,
+// fetch_indexed_ea), the ALU and flags (alu_*, flags_nz8, flags_nz16) and
+// the stack transfers (push_s, pull_s, push_u, pull_u).
+#include "operands.h"
+#include "alu.h"
+#include "stack.h"

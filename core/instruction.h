@@ -1,6 +1,15 @@
 // Instruction bodies shared by the three 6809 opcode pages: operand access by
 // addressing mode, loads, stores, compares and the branch conditions.
 // Private to core/: included only by page1.cpp and pages23.cpp.
+//
+// The step works on its own copies of PC, CC and D, `Step::pc`, `Step::cc`
+// and `Step::d`, so that the compiler can keep them in registers across the bus calls of an
+// instruction and from one instruction to the next of a batch. The copies are
+// taken from cpu when a batch starts and given back when it ends; the
+// operations outside the step that work on cpu.PC, cpu.CC or cpu.D (TFR and
+// EXG, the software interrupts) get them handed over around them, and the
+// rarer indexed forms get PC and D. Nothing else reads them while an instruction runs:
+// the bus does not.
 #pragma once
 
 #include "cpu.h"
@@ -17,125 +26,159 @@ constexpr uint16_t CpuRegisters::*REG_Y = &CpuRegisters::Y;
 constexpr uint16_t CpuRegisters::*REG_U = &CpuRegisters::U;
 constexpr uint16_t CpuRegisters::*REG_S = &CpuRegisters::S;
 
-inline uint16_t advance_pc(int count) {
-    const uint16_t old_pc = cpu.PC;
-    cpu.PC = static_cast<uint16_t>(old_pc + count);
-    return old_pc;
-}
+struct Step {
+    uint16_t pc;
+    uint8_t cc;
+    uint16_t d;  // A is the high byte, B the low byte
 
-inline uint8_t fetch_immediate8() { return bus_read8(advance_pc(1)); }
-
-// The effective address of a memory operand. An indexed EA is kept in `ea`.
-template <AddressMode M>
-inline uint16_t effective_address() {
-    static_assert(M != IMMEDIATE, "an immediate operand has no address");
-    if constexpr (M == DIRECT) {
-        return fetch_direct_ea();
-    } else if constexpr (M == INDEXED) {
-        cpu.ea = fetch_indexed_ea();
-        return cpu.ea;
-    } else {
-        return fetch_extended_ea();
+    // An operation outside the step that works on cpu.PC, cpu.CC and cpu.D.
+    template <typename Operation>
+    VESKA_INLINE void with_cpu_pc(Operation operation) {
+        cpu.PC = pc;
+        cpu.CC = cc;
+        cpu.D = d;
+        operation();
+        pc = cpu.PC;
+        cc = cpu.CC;
+        d = cpu.D;
     }
-}
 
-template <AddressMode M>
-inline uint8_t operand8() {
-    if constexpr (M == IMMEDIATE) {
-        return fetch_immediate8();
-    } else {
-        return bus_read8(effective_address<M>());
+    // The accumulators of the step's own D.
+    VESKA_INLINE uint8_t reg_a() const { return static_cast<uint8_t>(d >> 8); }
+    VESKA_INLINE uint8_t reg_b() const { return static_cast<uint8_t>(d); }
+    VESKA_INLINE void set_a(uint8_t value) { d = static_cast<uint16_t>((d & 0x00FF) | (value << 8)); }
+    VESKA_INLINE void set_b(uint8_t value) { d = static_cast<uint16_t>((d & 0xFF00) | value); }
+
+    // A 16-bit register of the step: D is the step's own copy.
+    template <uint16_t CpuRegisters::*R>
+    VESKA_INLINE uint16_t& word_register() {
+        if constexpr (R == REG_D) {
+            return d;
+        } else {
+            return cpu.*R;
+        }
     }
-}
 
-// A 16-bit immediate is fetched as two bytes; a memory operand as one word.
-template <AddressMode M>
-inline uint16_t operand16() {
-    if constexpr (M == IMMEDIATE) {
-        return fetch_extended_ea();
-    } else {
-        return bus_read16(effective_address<M>());
+    VESKA_INLINE uint16_t advance_pc(int count) {
+        const uint16_t old_pc = pc;
+        pc = static_cast<uint16_t>(old_pc + count);
+        return old_pc;
     }
-}
 
-template <Accumulator R>
-inline uint8_t accumulator() {
-    if constexpr (R == ACC_A) {
-        return reg_a();
-    } else {
-        return reg_b();
+    VESKA_INLINE uint8_t fetch_immediate8() { return bus_read8(advance_pc(1)); }
+
+    // The effective address of a memory operand. An indexed EA is kept in `ea`.
+    template <AddressMode M>
+    VESKA_INLINE uint16_t effective_address() {
+        static_assert(M != IMMEDIATE, "an immediate operand has no address");
+        if constexpr (M == DIRECT) {
+            return fetch_direct_ea_at(pc);
+        } else if constexpr (M == INDEXED) {
+            cpu.ea = fetch_indexed_ea_at(pc, d);
+            return cpu.ea;
+        } else {
+            return fetch_extended_ea_at(pc);
+        }
     }
-}
 
-template <Accumulator R>
-inline void set_accumulator(uint8_t value) {
-    if constexpr (R == ACC_A) {
-        set_a(value);
-    } else {
-        set_b(value);
+    template <AddressMode M>
+    VESKA_INLINE uint8_t operand8() {
+        if constexpr (M == IMMEDIATE) {
+            return fetch_immediate8();
+        } else {
+            return bus_read8(effective_address<M>());
+        }
     }
-}
 
-// Two-operand instructions fetch the operand (with any index register side
-// effect) before they read the register.
-
-template <uint16_t CpuRegisters::*R, AddressMode M>
-inline void ld16() {
-    cpu.*R = operand16<M>();
-    flags_nz16(cpu.*R);
-}
-
-// A store takes the register's value, then computes the EA, writes, and sets
-// N and Z from the register as the EA left it (STX ,X++ stores the old X and
-// flags the new one). Memory is not read.
-template <uint16_t CpuRegisters::*R, AddressMode M>
-inline void st16() {
-    const uint16_t value = cpu.*R;
-    const uint16_t address = effective_address<M>();
-    bus_write16(address, value);
-    flags_nz16(cpu.*R);
-}
-
-template <uint16_t CpuRegisters::*R, AddressMode M>
-inline void cmp16() {
-    const uint16_t m = operand16<M>();
-    alu_cmp16(cpu.*R, m);
-}
-
-// Branch conditions, shared by the short and the long branches.
-inline bool n_differs_from_v() { return ((cpu.CC >> 2) ^ cpu.CC) & CC_V; }
-inline bool condition_hi() { return (cpu.CC & (CC_C | CC_Z)) == 0; }
-inline bool condition_ls() { return (cpu.CC & (CC_C | CC_Z)) != 0; }
-inline bool condition_cc() { return (cpu.CC & CC_C) == 0; }
-inline bool condition_cs() { return (cpu.CC & CC_C) != 0; }
-inline bool condition_ne() { return (cpu.CC & CC_Z) == 0; }
-inline bool condition_eq() { return (cpu.CC & CC_Z) != 0; }
-inline bool condition_vc() { return (cpu.CC & CC_V) == 0; }
-inline bool condition_vs() { return (cpu.CC & CC_V) != 0; }
-inline bool condition_pl() { return (cpu.CC & CC_N) == 0; }
-inline bool condition_mi() { return (cpu.CC & CC_N) != 0; }
-inline bool condition_ge() { return !n_differs_from_v(); }
-inline bool condition_lt() { return n_differs_from_v(); }
-inline bool condition_gt() { return (cpu.CC & CC_Z) == 0 && !n_differs_from_v(); }
-inline bool condition_le() { return (cpu.CC & CC_Z) != 0 || n_differs_from_v(); }
-
-// The offset of a branch not taken is skipped without being read.
-inline void branch_if(bool taken) {
-    if (taken) {
-        const int8_t offset = static_cast<int8_t>(bus_read8(cpu.PC));
-        cpu.PC = static_cast<uint16_t>(cpu.PC + 1 + offset);
-    } else {
-        advance_pc(1);
+    // A 16-bit immediate is fetched as two bytes; a memory operand as one word.
+    template <AddressMode M>
+    VESKA_INLINE uint16_t operand16() {
+        if constexpr (M == IMMEDIATE) {
+            return fetch_extended_ea_at(pc);
+        } else {
+            return bus_read16(effective_address<M>());
+        }
     }
-}
 
-inline void long_branch_if(bool taken) {
-    if (taken) {
-        const uint16_t offset = bus_read16(cpu.PC);
-        cpu.PC = static_cast<uint16_t>(cpu.PC + 2 + offset);
-    } else {
-        advance_pc(2);
+    template <Accumulator R>
+    VESKA_INLINE uint8_t accumulator() {
+        if constexpr (R == ACC_A) {
+            return reg_a();
+        } else {
+            return reg_b();
+        }
     }
-}
+
+    template <Accumulator R>
+    VESKA_INLINE void set_accumulator(uint8_t value) {
+        if constexpr (R == ACC_A) {
+            set_a(value);
+        } else {
+            set_b(value);
+        }
+    }
+
+    // Two-operand instructions fetch the operand (with any index register side
+    // effect) before they read the register.
+
+    template <uint16_t CpuRegisters::*R, AddressMode M>
+    VESKA_INLINE void ld16() {
+        word_register<R>() = operand16<M>();
+        flags_nz16_in(cc, word_register<R>());
+    }
+
+    // A store takes the register's value, then computes the EA, writes, and sets
+    // N and Z from the register as the EA left it (STX ,X++ stores the old X and
+    // flags the new one). Memory is not read.
+    template <uint16_t CpuRegisters::*R, AddressMode M>
+    VESKA_INLINE void st16() {
+        const uint16_t value = word_register<R>();
+        const uint16_t address = effective_address<M>();
+        store16(address, value);
+        flags_nz16_in(cc, word_register<R>());
+    }
+
+    template <uint16_t CpuRegisters::*R, AddressMode M>
+    VESKA_INLINE void cmp16() {
+        const uint16_t m = operand16<M>();
+        alu_cmp16_in(cc, word_register<R>(), m);
+    }
+
+    // Branch conditions, shared by the short and the long branches.
+    VESKA_INLINE bool n_differs_from_v() { return ((cc >> 2) ^ cc) & CC_V; }
+    VESKA_INLINE bool condition_hi() { return (cc & (CC_C | CC_Z)) == 0; }
+    VESKA_INLINE bool condition_ls() { return (cc & (CC_C | CC_Z)) != 0; }
+    VESKA_INLINE bool condition_cc() { return (cc & CC_C) == 0; }
+    VESKA_INLINE bool condition_cs() { return (cc & CC_C) != 0; }
+    VESKA_INLINE bool condition_ne() { return (cc & CC_Z) == 0; }
+    VESKA_INLINE bool condition_eq() { return (cc & CC_Z) != 0; }
+    VESKA_INLINE bool condition_vc() { return (cc & CC_V) == 0; }
+    VESKA_INLINE bool condition_vs() { return (cc & CC_V) != 0; }
+    VESKA_INLINE bool condition_pl() { return (cc & CC_N) == 0; }
+    VESKA_INLINE bool condition_mi() { return (cc & CC_N) != 0; }
+    VESKA_INLINE bool condition_ge() { return !n_differs_from_v(); }
+    VESKA_INLINE bool condition_lt() { return n_differs_from_v(); }
+    VESKA_INLINE bool condition_gt() { return (cc & CC_Z) == 0 && !n_differs_from_v(); }
+    VESKA_INLINE bool condition_le() { return (cc & CC_Z) != 0 || n_differs_from_v(); }
+
+    // The offset of a branch not taken is skipped without being read.
+    VESKA_INLINE void branch_if(bool taken) {
+        if (taken) {
+            const int8_t offset = static_cast<int8_t>(bus_read8(pc));
+            pc = static_cast<uint16_t>(pc + 1 + offset);
+        } else {
+            advance_pc(1);
+        }
+    }
+
+    VESKA_INLINE void long_branch_if(bool taken) {
+        if (taken) {
+            const uint16_t offset = bus_read16(pc);
+            pc = static_cast<uint16_t>(pc + 2 + offset);
+        } else {
+            advance_pc(2);
+        }
+    }
+};
 
 }  // namespace

@@ -1,40 +1,15 @@
-// 6809 operand fetch: the direct, extended and indexed effective addresses.
-// Each reads its operand bytes at PC through the bus and leaves PC past them.
+// 6809 indexed addressing: the full postbyte decoder, for the forms that the
+// inline fetch_indexed_ea of operands.h leaves to it (indirect, 16-bit and
+// PC-relative offsets, the undefined forms). It handles every postbyte.
 #include "cpu.h"
 
-namespace {
+using operand_detail::add_signed8;
 
-// The index register that bits 6 and 5 of an indexed postbyte select.
-constexpr uint16_t CpuRegisters::*INDEX_REGISTERS[4] = {
-    &CpuRegisters::X, &CpuRegisters::Y, &CpuRegisters::U, &CpuRegisters::S};
+void store8(uint16_t address, uint8_t value) { bus_write8(address, value); }
+void store16(uint16_t address, uint16_t value) { bus_write16(address, value); }
 
-uint16_t add_signed8(uint16_t base, uint8_t offset) {
-    return static_cast<uint16_t>(base + static_cast<int8_t>(offset));
-}
-
-}  // namespace
-
-uint16_t fetch_direct_ea() {
-    const uint8_t offset = bus_read8(cpu.PC);
-    cpu.PC = static_cast<uint16_t>(cpu.PC + 1);
-    cpu.dp_word = static_cast<uint16_t>((cpu.dp_word & 0xFF00) | offset);
-    return cpu.dp_word;
-}
-
-// Two byte reads, high byte first: also the fetch of every 16-bit immediate.
-uint16_t fetch_extended_ea() {
-    const uint8_t high = bus_read8(cpu.PC);
-    cpu.PC = static_cast<uint16_t>(cpu.PC + 1);
-    const uint8_t low = bus_read8(cpu.PC);
-    cpu.PC = static_cast<uint16_t>(cpu.PC + 1);
-    cpu.ea = static_cast<uint16_t>((high << 8) | low);
-    return cpu.ea;
-}
-
-uint16_t fetch_indexed_ea() {
-    const uint8_t postbyte = bus_read8(cpu.PC);
-    cpu.PC = static_cast<uint16_t>(cpu.PC + 1);
-    uint16_t& r = cpu.*INDEX_REGISTERS[(postbyte >> 5) & 3];
+uint16_t fetch_indexed_ea_other(uint8_t postbyte) {
+    uint16_t& r = operand_detail::index_register(postbyte);
     const uint16_t old_r = r;
     switch (postbyte & 0x9F) {
     case 0x80:  // ,R+

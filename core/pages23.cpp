@@ -1,77 +1,27 @@
-// 6809 opcode pages 2 (prefix 0x10) and 3 (prefix 0x11): long conditional
-// branches, SWI2 and SWI3, and the D, Y, U and S compares, loads and stores.
+// Entries of their own for opcode pages 2 and 3 (pages23.h), on cpu.PC.
 #include "cpu.h"
-#include "instruction.h"
+#include "pages23.h"
 
-namespace {
-
-// LBRN: the two offset bytes are skipped without being read.
-inline void skip_long_offset() { advance_pc(2); }
-
-}  // namespace
-
-// Every undefined second byte gives 0x1010 with PC past it, a second prefix
-// byte included.
 ExecStatus execute_page2() {
-    const uint8_t opcode = bus_read8(advance_pc(1));
-    switch (opcode) {
-    case 0x21: skip_long_offset(); break;              // 0x1021 LBRN
-    case 0x22: long_branch_if(condition_hi()); break;  // 0x1022 LBHI
-    case 0x23: long_branch_if(condition_ls()); break;  // 0x1023 LBLS
-    case 0x24: long_branch_if(condition_cc()); break;  // 0x1024 LBCC
-    case 0x25: long_branch_if(condition_cs()); break;  // 0x1025 LBCS
-    case 0x26: long_branch_if(condition_ne()); break;  // 0x1026 LBNE
-    case 0x27: long_branch_if(condition_eq()); break;  // 0x1027 LBEQ
-    case 0x28: long_branch_if(condition_vc()); break;  // 0x1028 LBVC
-    case 0x29: long_branch_if(condition_vs()); break;  // 0x1029 LBVS
-    case 0x2A: long_branch_if(condition_pl()); break;  // 0x102A LBPL
-    case 0x2B: long_branch_if(condition_mi()); break;  // 0x102B LBMI
-    case 0x2C: long_branch_if(condition_ge()); break;  // 0x102C LBGE
-    case 0x2D: long_branch_if(condition_lt()); break;  // 0x102D LBLT
-    case 0x2E: long_branch_if(condition_gt()); break;  // 0x102E LBGT
-    case 0x2F: long_branch_if(condition_le()); break;  // 0x102F LBLE
-    case 0x3F: do_swi2(); break;                       // 0x103F SWI2
-    case 0x83: cmp16<REG_D, IMMEDIATE>(); break;       // 0x1083 CMPD immediate
-    case 0x8C: cmp16<REG_Y, IMMEDIATE>(); break;       // 0x108C CMPY immediate
-    case 0x8E: ld16<REG_Y, IMMEDIATE>(); break;        // 0x108E LDY immediate
-    case 0x93: cmp16<REG_D, DIRECT>(); break;          // 0x1093 CMPD direct
-    case 0x9C: cmp16<REG_Y, DIRECT>(); break;          // 0x109C CMPY direct
-    case 0x9E: ld16<REG_Y, DIRECT>(); break;           // 0x109E LDY direct
-    case 0x9F: st16<REG_Y, DIRECT>(); break;           // 0x109F STY direct
-    case 0xA3: cmp16<REG_D, INDEXED>(); break;         // 0x10A3 CMPD indexed
-    case 0xAC: cmp16<REG_Y, INDEXED>(); break;         // 0x10AC CMPY indexed
-    case 0xAE: ld16<REG_Y, INDEXED>(); break;          // 0x10AE LDY indexed
-    case 0xAF: st16<REG_Y, INDEXED>(); break;          // 0x10AF STY indexed
-    case 0xB3: cmp16<REG_D, EXTENDED>(); break;        // 0x10B3 CMPD extended
-    case 0xBC: cmp16<REG_Y, EXTENDED>(); break;        // 0x10BC CMPY extended
-    case 0xBE: ld16<REG_Y, EXTENDED>(); break;         // 0x10BE LDY extended
-    case 0xBF: st16<REG_Y, EXTENDED>(); break;         // 0x10BF STY extended
-    case 0xCE: ld16<REG_S, IMMEDIATE>(); break;        // 0x10CE LDS immediate
-    case 0xDE: ld16<REG_S, DIRECT>(); break;           // 0x10DE LDS direct
-    case 0xDF: st16<REG_S, DIRECT>(); break;           // 0x10DF STS direct
-    case 0xEE: ld16<REG_S, INDEXED>(); break;          // 0x10EE LDS indexed
-    case 0xEF: st16<REG_S, INDEXED>(); break;          // 0x10EF STS indexed
-    case 0xFE: ld16<REG_S, EXTENDED>(); break;         // 0x10FE LDS extended
-    case 0xFF: st16<REG_S, EXTENDED>(); break;         // 0x10FF STS extended
-    default: return EXEC_UNDEFINED_PAGE2;
-    }
-    return EXEC_OK;
+    PrefixedStep step{};
+    step.pc = cpu.PC;
+    step.cc = cpu.CC;
+    step.d = cpu.D;
+    const ExecStatus status = step.page2();
+    cpu.PC = step.pc;
+    cpu.CC = step.cc;
+    cpu.D = step.d;
+    return status;
 }
 
-// Every undefined second byte gives 0x1111 with PC past it.
 ExecStatus execute_page3() {
-    const uint8_t opcode = bus_read8(advance_pc(1));
-    switch (opcode) {
-    case 0x3F: do_swi3(); break;                  // 0x113F SWI3
-    case 0x83: cmp16<REG_U, IMMEDIATE>(); break;  // 0x1183 CMPU immediate
-    case 0x8C: cmp16<REG_S, IMMEDIATE>(); break;  // 0x118C CMPS immediate
-    case 0x93: cmp16<REG_U, DIRECT>(); break;     // 0x1193 CMPU direct
-    case 0x9C: cmp16<REG_S, DIRECT>(); break;     // 0x119C CMPS direct
-    case 0xA3: cmp16<REG_U, INDEXED>(); break;    // 0x11A3 CMPU indexed
-    case 0xAC: cmp16<REG_S, INDEXED>(); break;    // 0x11AC CMPS indexed
-    case 0xB3: cmp16<REG_U, EXTENDED>(); break;   // 0x11B3 CMPU extended
-    case 0xBC: cmp16<REG_S, EXTENDED>(); break;   // 0x11BC CMPS extended
-    default: return EXEC_UNDEFINED_PAGE3;
-    }
-    return EXEC_OK;
+    PrefixedStep step{};
+    step.pc = cpu.PC;
+    step.cc = cpu.CC;
+    step.d = cpu.D;
+    const ExecStatus status = step.page3();
+    cpu.PC = step.pc;
+    cpu.CC = step.cc;
+    cpu.D = step.d;
+    return status;
 }

@@ -85,27 +85,50 @@ void finish_trace(TracedInstruction& traced, ExecStatus status, TraceFunction tr
     if (trace != nullptr) trace(traced);
 }
 
+// The instructions of one sample period, untraced: the core runs them as one
+// batch, which stops early only at a hook or an undefined opcode. False when
+// an undefined opcode that is no hook ended the frame.
+bool run_period(uint32_t count) {
+    uint32_t remaining = count;
+    while (remaining != 0) {
+        const ExecStatus status = execute_instructions(remaining, frame_instruction_count);
+        if (status != EXEC_OK && !serve_hook(status)) {
+            report_illegal_opcode(status);
+            return false;
+        }
+    }
+    return true;
+}
+
+// The same period one instruction at a time, with the trace after each.
+bool run_period_traced(uint32_t count, TraceFunction trace) {
+    for (uint32_t i = 0; i < count; ++i) {
+        ++frame_instruction_count;
+        TracedInstruction traced{};
+        capture_instruction(traced);
+        ExecStatus status = execute_instruction();
+        if (status != EXEC_OK && !serve_hook(status)) {
+            finish_trace(traced, status, trace);
+            report_illegal_opcode(status);
+            return false;
+        }
+        finish_trace(traced, status, trace);
+    }
+    return true;
+}
+
 // The frame loop; the traced variant is a separate instantiation, so the
-// plain one carries no trace test.
+// plain one carries no trace test. After an undefined opcode that is no hook
+// the rest of the budget is abandoned and no interrupt raised.
 template <bool TRACED>
 void run_frame_loop(int32_t budget, TraceFunction trace) {
     frame_instruction_count = 0;
     if (budget > 0) {
         do {
             take_sample();
-            for (uint32_t i = 0; i < instructions_per_sample; ++i) {
-                ++frame_instruction_count;
-                TracedInstruction traced{};
-                if constexpr (TRACED) capture_instruction(traced);
-                ExecStatus status = execute_instruction();
-                if (status != EXEC_OK && !serve_hook(status)) {
-                    if constexpr (TRACED) finish_trace(traced, status, trace);
-                    // The rest of the budget is abandoned and no interrupt raised.
-                    report_illegal_opcode(status);
-                    return;
-                }
-                if constexpr (TRACED) finish_trace(traced, status, trace);
-            }
+            const bool went_on = TRACED ? run_period_traced(instructions_per_sample, trace)
+                                        : run_period(instructions_per_sample);
+            if (!went_on) return;
         } while (frame_instruction_count < budget);
     }
     raise_irq();

@@ -10,7 +10,8 @@ FlatBus flat_bus;
 
 namespace {
 
-void record(AccessKind kind, uint16_t address, uint16_t value) {
+// Out of line: the core's batch entry compiles its bus operations in.
+[[gnu::noinline]] void record(AccessKind kind, uint16_t address, uint16_t value) {
     if (flat_bus.recording) {
         flat_bus.accesses.push_back({kind, address, value});
     }

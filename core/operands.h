@@ -1,0 +1,95 @@
+// 6809 operand fetch: the direct, extended and indexed effective addresses.
+// Each reads its operand bytes at PC through the bus and leaves PC past them.
+// Defined here, inline, so that each instruction of the step fetches its own
+// operand without a call; the rarer indexed forms are decoded in operands.cpp.
+// Included by cpu.h.
+#pragma once
+
+namespace operand_detail {
+
+// The index register that bits 6 and 5 of an indexed postbyte select.
+constexpr uint16_t CpuRegisters::*INDEX_REGISTERS[4] = {
+    &CpuRegisters::X, &CpuRegisters::Y, &CpuRegisters::U, &CpuRegisters::S};
+
+VESKA_INLINE uint16_t& index_register(uint8_t postbyte) {
+    return cpu.*INDEX_REGISTERS[(postbyte >> 5) & 3];
+}
+
+VESKA_INLINE uint16_t add_signed8(uint16_t base, uint8_t offset) {
+    return static_cast<uint16_t>(base + static_cast<int8_t>(offset));
+}
+
+}  // namespace operand_detail
+
+// Each fetch has a form that works on a given PC (`pc`): the instruction step
+// keeps its own copy of PC while it runs; the plain form works on cpu.PC.
+
+VESKA_INLINE uint16_t fetch_direct_ea_at(uint16_t& pc) {
+    const uint8_t offset = bus_read8(pc);
+    pc = static_cast<uint16_t>(pc + 1);
+    cpu.dp_word = static_cast<uint16_t>((cpu.dp_word & 0xFF00) | offset);
+    return cpu.dp_word;
+}
+VESKA_INLINE uint16_t fetch_direct_ea() { return fetch_direct_ea_at(cpu.PC); }
+
+// Two byte reads, high byte first: also the fetch of every 16-bit immediate.
+VESKA_INLINE uint16_t fetch_extended_ea_at(uint16_t& pc) {
+    const uint8_t high = bus_read8(pc);
+    pc = static_cast<uint16_t>(pc + 1);
+    const uint8_t low = bus_read8(pc);
+    pc = static_cast<uint16_t>(pc + 1);
+    cpu.ea = static_cast<uint16_t>((high << 8) | low);
+    return cpu.ea;
+}
+VESKA_INLINE uint16_t fetch_extended_ea() { return fetch_extended_ea_at(cpu.PC); }
+
+// The forms that programs use most are decoded here: the 5-bit offsets,
+// ,R+ ,R++ ,-R ,--R ,R B,R A,R D,R and n,R with an 8-bit n. Every other
+// postbyte goes to fetch_indexed_ea_other, which works on cpu.PC, already
+// past the postbyte, and cpu.D. `d` is D, cpu.D or the step's own copy.
+VESKA_INLINE uint16_t fetch_indexed_ea_at(uint16_t& pc, uint16_t d) {
+    using operand_detail::add_signed8;
+    const uint8_t postbyte = bus_read8(pc);
+    pc = static_cast<uint16_t>(pc + 1);
+    uint16_t& r = operand_detail::index_register(postbyte);
+    const uint16_t old_r = r;
+    if ((postbyte & 0x80) == 0) {
+        // 5-bit offset: bits 4-0 sign-extended.
+        return static_cast<uint16_t>(old_r + (static_cast<int8_t>(postbyte << 3) >> 3));
+    }
+    switch (postbyte & 0x1F) {
+    case 0x00:  // ,R+
+        r = static_cast<uint16_t>(old_r + 1);
+        return old_r;
+    case 0x01:  // ,R++
+        r = static_cast<uint16_t>(old_r + 2);
+        return old_r;
+    case 0x02:  // ,-R
+        r = static_cast<uint16_t>(old_r - 1);
+        return r;
+    case 0x03:  // ,--R
+        r = static_cast<uint16_t>(old_r - 2);
+        return r;
+    case 0x04:  // ,R
+        return old_r;
+    case 0x05:  // B,R
+        return add_signed8(old_r, static_cast<uint8_t>(d));
+    case 0x06:  // A,R
+        return add_signed8(old_r, static_cast<uint8_t>(d >> 8));
+    case 0x08: {  // n,R with an 8-bit n
+        const uint8_t offset = bus_read8(pc);
+        pc = static_cast<uint16_t>(pc + 1);
+        return add_signed8(old_r, offset);
+    }
+    case 0x0B:  // D,R
+        return static_cast<uint16_t>(old_r + d);
+    default: {
+        cpu.PC = pc;
+        cpu.D = d;
+        const uint16_t address = fetch_indexed_ea_other(postbyte);
+        pc = cpu.PC;
+        return address;
+    }
+    }
+}
+VESKA_INLINE uint16_t fetch_indexed_ea() { return fetch_indexed_ea_at(cpu.PC, cpu.D); }
