@@ -294,9 +294,16 @@ void DialogsTest::speed_dialog_ranges() {
         QDialog* dialog = captioned(modal, "Speed tuning");
         if (dialog == nullptr) return false;
         speed_dialog = dialog;
-        field_after(dialog, "Emulator speed =")->setText(speed);
-        field_after(dialog, "Display speed  =")->setText(display);
-        QTimer::singleShot(0, shown(dialog, "&OK"), &QPushButton::click);
+        QLineEdit* speed_field = field_after(dialog, "Emulator speed =");
+        QLineEdit* display_field = field_after(dialog, "Display speed  =");
+        QPushButton* ok = shown(dialog, "&OK");
+        if (speed_field == nullptr || display_field == nullptr || ok == nullptr) {
+            dialog->reject();  // the checks below then fail
+            return true;
+        }
+        speed_field->setText(speed);
+        display_field->setText(display);
+        QTimer::singleShot(0, ok, &QPushButton::click);
         return true;
     });
     if (!warning.isEmpty()) {
@@ -311,7 +318,7 @@ void DialogsTest::speed_dialog_ranges() {
             // The warning is gone and the dialog still open: cancel it.
             if (modal != speed_dialog) return false;
             open_after_warning = modal->isVisible();
-            shown(modal, "&Cancel")->click();
+            static_cast<QDialog*>(modal)->reject();
             return true;
         });
     }
@@ -339,15 +346,24 @@ void DialogsTest::speed_dialog_ranges() {
 
 void DialogsTest::speed_dialog_cancel_changes_nothing() {
     auto window = open_main_window();
+    bool found = false;
     ModalScript script;
     script.add([&](QWidget* modal) {
         QDialog* dialog = captioned(modal, "Speed tuning");
         if (dialog == nullptr) return false;
-        field_after(dialog, "Emulator speed =")->setText(QStringLiteral("200"));
-        shown(dialog, "&Cancel")->click();
+        QLineEdit* speed = field_after(dialog, "Emulator speed =");
+        QPushButton* cancel = shown(dialog, "&Cancel");
+        found = speed != nullptr && cancel != nullptr;
+        if (!found) {
+            dialog->reject();
+            return true;
+        }
+        speed->setText(QStringLiteral("200"));
+        cancel->click();
         return true;
     });
     run_with(*window, MENU_SPEED, script);
+    QVERIFY(found);
     QCOMPARE(speed_settings.speed_percent, 100u);
     QCOMPARE(pacing_timer.period_ms, 20u);
 }
@@ -363,8 +379,14 @@ void DialogsTest::speed_dialog_restore_default() {
         QDialog* dialog = captioned(modal, "Speed tuning");
         if (dialog == nullptr) return false;
         // The fields are not read: the defaults apply whatever they hold.
-        field_after(dialog, "Emulator speed =")->setText(QStringLiteral("5"));
-        shown(dialog, "&Restore default")->click();
+        QLineEdit* speed = field_after(dialog, "Emulator speed =");
+        QPushButton* restore = shown(dialog, "&Restore default");
+        if (speed == nullptr || restore == nullptr) {
+            dialog->reject();  // the checks below then fail
+            return true;
+        }
+        speed->setText(QStringLiteral("5"));
+        restore->click();
         closed_at_once = !dialog->isVisible();
         result = dialog->result();
         return true;
@@ -407,12 +429,15 @@ void DialogsTest::devices_dialog_sets_flags_and_tape_menu() {
         script.add([&](QWidget* modal) {
             QDialog* dialog = captioned(modal, "Devices");
             if (dialog == nullptr) return false;
+            QPushButton* ok = shown(dialog, "&OK");
             for (size_t i = 0; i < DEVICE_TEXTS.size(); ++i) {
                 QCheckBox* box = check_box(dialog, DEVICE_TEXTS[i]);
+                if (box == nullptr) ok = nullptr;
+                if (box == nullptr) continue;
                 if (initial != nullptr) (*initial)[i] = box->isChecked();
                 box->setChecked(checks[i]);
             }
-            shown(dialog, "&OK")->click();
+            if (ok != nullptr) ok->click(); else dialog->reject();  // the checks below then fail
             return true;
         });
         run_with(*window, MENU_DEVICES, script);
@@ -452,15 +477,23 @@ void DialogsTest::devices_dialog_sets_flags_and_tape_menu() {
 
 void DialogsTest::devices_dialog_cancel_changes_nothing() {
     auto window = open_main_window();
+    bool found = false;
     ModalScript script;
     script.add([&](QWidget* modal) {
         QDialog* dialog = captioned(modal, "Devices");
         if (dialog == nullptr) return false;
-        for (const char* text : DEVICE_TEXTS) check_box(dialog, text)->setChecked(false);
-        shown(dialog, "&Cancel")->click();
+        QPushButton* cancel = shown(dialog, "&Cancel");
+        found = cancel != nullptr;
+        for (const char* text : DEVICE_TEXTS) {
+            QCheckBox* box = check_box(dialog, text);
+            found = found && box != nullptr;
+            if (box != nullptr) box->setChecked(false);
+        }
+        if (found) cancel->click(); else dialog->reject();
         return true;
     });
     run_with(*window, MENU_DEVICES, script);
+    QVERIFY(found);
     QVERIFY(device_settings.speaker && device_settings.joysticks && device_settings.light_pen && device_settings.tape_unit);
     QVERIFY(window->menu_action(MENU_OPEN_K7)->isEnabled());
 }
@@ -480,6 +513,7 @@ void DialogsTest::zoom_dialog() {
     QFETCH(int, zoom_y);
     QFETCH(QSize, drawing);
     auto window = open_main_window();
+    bool found = false;
     QSize window_before = window->size();
     QPoint position_before = window->pos();
     int horizontal_checked = 0, vertical_checked = 0;
@@ -489,12 +523,21 @@ void DialogsTest::zoom_dialog() {
         if (dialog == nullptr) return false;
         horizontal_checked = checked_in(dialog, HORIZONTAL_ZOOM);
         vertical_checked = checked_in(dialog, VERTICAL_ZOOM);
-        radio_in(dialog, HORIZONTAL_ZOOM, zoom_x)->click();
-        radio_in(dialog, VERTICAL_ZOOM, zoom_y)->click();
-        shown(dialog, "&OK")->click();
+        QRadioButton* horizontal = radio_in(dialog, HORIZONTAL_ZOOM, zoom_x);
+        QRadioButton* vertical = radio_in(dialog, VERTICAL_ZOOM, zoom_y);
+        QPushButton* ok = shown(dialog, "&OK");
+        found = horizontal != nullptr && vertical != nullptr && ok != nullptr;
+        if (!found) {
+            dialog->reject();
+            return true;
+        }
+        horizontal->click();
+        vertical->click();
+        ok->click();
         return true;
     });
     run_with(*window, MENU_ZOOM, script);
+    QVERIFY(found);
     QCOMPARE(horizontal_checked, 2);
     QCOMPARE(vertical_checked, 2);
     QCOMPARE(zoom_settings.zoom_x, zoom_x);
@@ -510,16 +553,25 @@ void DialogsTest::zoom_dialog() {
 
 void DialogsTest::zoom_dialog_cancel_changes_nothing() {
     auto window = open_main_window();
+    bool found = false;
     QSize before = window->size();
     ModalScript script;
     script.add([&](QWidget* modal) {
         QDialog* dialog = captioned(modal, "Zoom");
         if (dialog == nullptr) return false;
-        radio_in(dialog, HORIZONTAL_ZOOM, 4)->click();
-        shown(dialog, "&Cancel")->click();
+        QRadioButton* four = radio_in(dialog, HORIZONTAL_ZOOM, 4);
+        QPushButton* cancel = shown(dialog, "&Cancel");
+        found = four != nullptr && cancel != nullptr;
+        if (!found) {
+            dialog->reject();
+            return true;
+        }
+        four->click();
+        cancel->click();
         return true;
     });
     run_with(*window, MENU_ZOOM, script);
+    QVERIFY(found);
     QCOMPARE(zoom_settings.zoom_x, 2);
     QCOMPARE(window->size(), before);
 }
