@@ -78,8 +78,8 @@ Button* shown(QWidget* dialog, const char* text) {
     return found;
 }
 
-// The radio button showing `text` within the frame of the group box titled
-// `group`.
+// The radio button showing `number` within the frame of the group box
+// titled `group`.
 QRadioButton* radio_in(QWidget* dialog, const char* group, int number) {
     for (QGroupBox* box : dialog->findChildren<QGroupBox*>()) {
         if (box->title() != QString::fromUtf8(group)) continue;
