@@ -28,6 +28,19 @@ constexpr uint32_t display_period_ms(uint32_t display_fps) { return 1000 / displ
 
 void run_frame(int32_t budget);
 
+// start_up.cpp
+// The machine's part of the start-up, after the program directory, the
+// display objects and the audio device and before the timers: the ROM image
+// (or the fatal "Cannot find veska.sys file"), then the hard reset.
+void start_machine();
+// The emulation speed (10..999 %) and the display rate (1..50 per second),
+// with instructions_per_sample kept in step. The desktop's timers then take
+// the new periods from apply_speed_settings.
+void set_speed(uint32_t speed_percent, uint32_t display_fps);
+// The zoom factors (1..4) with the drawing size client_width x client_height;
+// the window's outer size, once set, changes by exactly as much.
+void set_zoom(int zoom_x, int zoom_y);
+
 // One executed instruction, for tracing: its address and first bytes as
 // they were before it ran, and its status.
 struct TracedInstruction {

@@ -311,15 +311,13 @@ void set_up_speed_dialog(QDialog& dialog) {
             show_warning(dialog, "Display speed range = 1-50");
             return;
         }
-        speed_settings.speed_percent = speed;
-        speed_settings.display_fps = display;
+        set_speed(speed, display);
         apply_speed_settings();
         dialog.done(IDOK);
     });
     on_command(dialog, IDCANCEL, [&dialog] { dialog.done(IDCANCEL); });
     on_command(dialog, 663, [&dialog] {
-        speed_settings.speed_percent = 100;
-        speed_settings.display_fps = 10;
+        set_speed(SpeedSettings{}.speed_percent, SpeedSettings{}.display_fps);
         apply_speed_settings();
         dialog.done(663);
     });

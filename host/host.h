@@ -28,7 +28,6 @@ static_assert(WM_RUN_FRAME >= QEvent::User && WM_RUN_FRAME <= QEvent::MaxUser);
 
 constexpr const char* WINDOW_TITLE = "VESKA - Thomson MO5 emulator";
 constexpr int MENU_RESOURCE_ID = 100;
-constexpr int ICON_RESOURCE_ID = 500;
 constexpr const char* ICON_RESOURCE_PATH = ":/veska/icon_500.xpm";
 
 // The main window as a widget, from main_window (null before start-up).
@@ -50,8 +49,8 @@ extern DisplayObjects display_objects;
 
 // Creates the framebuffer image and hands its pixels to the machine.
 void create_framebuffer_bitmap();
-// (Re)starts the pacing timer and the display timer from speed_settings and
-// sets instructions_per_sample.
+// (Re)starts the pacing timer and the display timer from speed_settings, as
+// set_speed left them.
 void apply_speed_settings();
 // Stops both timers (the window is closing).
 void stop_timers();

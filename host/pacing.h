@@ -21,7 +21,7 @@ struct PacingTimer {
     std::mutex mutex;
     std::condition_variable wake;
     bool stop_requested = false;
-    uint32_t period_ms = 0;
+    uint32_t period_ms = 0;  // the period ticking now, as last started (the tests read it)
     std::atomic<int> running_threads{0};  // timer threads alive right now
 };
 extern PacingTimer pacing_timer;

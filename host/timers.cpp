@@ -41,7 +41,6 @@ void apply_speed_settings() {
         timer->stop();
         timer->start(static_cast<int>(display_period_ms(speed_settings.display_fps)));
     }
-    instructions_per_sample = instructions_per_sample_for(speed_settings.speed_percent);
 }
 
 void stop_timers() {

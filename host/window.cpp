@@ -323,8 +323,7 @@ void MainWindow::start_up() {
     set_program_directory();
     create_framebuffer_bitmap();
     open_audio();
-    load_rom_image();
-    hard_reset();
+    start_machine();
     pacing_timer.post_run_frame.store(post_run_frame_event);
     apply_speed_settings();
     // Without SDL's game controllers the keypad alone is the joysticks.
@@ -448,16 +447,7 @@ void MainWindow::run_command(int id) {
 }
 
 void MainWindow::apply_zoom(int zoom_x, int zoom_y) {
-    // The frame around the drawing area keeps its size, so the window
-    // changes size by exactly the change of the drawing size.
-    int frame_width = zoom_settings.window_width - zoom_settings.client_width;
-    int frame_height = zoom_settings.window_height - zoom_settings.client_height;
-    zoom_settings.zoom_x = zoom_x;
-    zoom_settings.zoom_y = zoom_y;
-    zoom_settings.client_width = SCREEN_WIDTH * zoom_x;
-    zoom_settings.client_height = SCREEN_HEIGHT * zoom_y;
-    zoom_settings.window_width = frame_width + zoom_settings.client_width;
-    zoom_settings.window_height = frame_height + zoom_settings.client_height;
+    set_zoom(zoom_x, zoom_y);
     display_->setFixedSize(zoom_settings.client_width, zoom_settings.client_height);
     setFixedSize(zoom_settings.window_width, zoom_settings.window_height);
     raise();

@@ -44,12 +44,11 @@ void reset_emulator_state() {
     std::memset(framebuffer_pixels, 0, sizeof framebuffer_pixels);
     device_settings = DeviceSettings{};
     zoom_settings = ZoomSettings{};
-    speed_settings = SpeedSettings{};
     tape_drive = TapeDrive{};
     cartridge_slot = CartridgeSlot{};
     mouse_state = MouseState{};
     frame_instruction_count = 0;
-    instructions_per_sample = instructions_per_sample_for(100);
+    set_speed(SpeedSettings{}.speed_percent, SpeedSettings{}.display_fps);
     framebuffer.pixels = framebuffer_pixels;
     headless_reset();
     hide_data_directories();
@@ -113,8 +112,7 @@ void RomImage::save(const ScratchDirectory& directory) const {
 
 void boot(const ScratchDirectory& directory, const RomImage& rom) {
     rom.save(directory);
-    load_rom_image();
-    hard_reset();
+    start_machine();
 }
 
 ProcessResult run_process(const std::vector<std::string>& argv) {

@@ -59,8 +59,8 @@ public:
     std::vector<uint8_t> bytes;
 };
 
-// Writes `rom` as veska.sys into the program directory, loads it and runs a
-// hard reset, as the start-up does.
+// Writes `rom` as veska.sys into the program directory and runs the
+// machine's start-up: the ROM image loaded, then a hard reset.
 void boot(const ScratchDirectory& directory, const RomImage& rom);
 
 // Runs a program to its end with the given arguments (argv[0] included),

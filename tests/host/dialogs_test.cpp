@@ -1,7 +1,9 @@
-// The option dialogs: their controls, texts, ids and layout in dialog
-// units, the Speed dialog's range checks and their order, "&Restore
-// default", the Devices dialog and the cassette menu, the Zoom dialog and
-// the window's size, and the machine running on behind every dialog.
+// The option dialogs as the user sees them: their captions, texts, values
+// and layout in dialog units, the Speed dialog's range checks and their
+// order, "&Restore default", the Devices dialog and the cassette menu, the
+// Zoom dialog and the window's size, and the machine running on behind
+// every dialog. Controls are found by what they show or by the text beside
+// them, never by the program's own names for them.
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -16,8 +18,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
-#include <QValidator>
 #include <array>
+#include <cmath>
 #include <cstdlib>
 
 #include "driver.h"
@@ -57,9 +59,95 @@ private Q_SLOTS:
 
 namespace {
 
-template <typename Widget>
-Widget* control(QWidget* dialog, int id) {
-    return dialog->findChild<Widget*>(QString::number(id));
+// The dialog on top when it has this caption, else null.
+QDialog* captioned(QWidget* modal, const char* caption) {
+    auto* dialog = qobject_cast<QDialog*>(modal);
+    return dialog != nullptr && dialog->windowTitle() == QString::fromUtf8(caption) ? dialog : nullptr;
+}
+
+// The one button, check box or radio button that shows `text`; null when
+// none does or more than one.
+template <typename Button = QPushButton>
+Button* shown(QWidget* dialog, const char* text) {
+    Button* found = nullptr;
+    for (Button* button : dialog->findChildren<Button*>()) {
+        if (button->text() != QString::fromUtf8(text)) continue;
+        if (found != nullptr) return nullptr;
+        found = button;
+    }
+    return found;
+}
+
+// The radio button showing `number` within the frame of the group box
+// titled `group`.
+QRadioButton* radio_in(QWidget* dialog, const char* group, int number) {
+    for (QGroupBox* box : dialog->findChildren<QGroupBox*>()) {
+        if (box->title() != QString::fromUtf8(group)) continue;
+        for (QRadioButton* radio : dialog->findChildren<QRadioButton*>()) {
+            if (radio->text() == QString::number(number) && box->geometry().contains(radio->geometry())) return radio;
+        }
+    }
+    return nullptr;
+}
+
+constexpr const char* HORIZONTAL_ZOOM = "Horizontal zoom factor";
+constexpr const char* VERTICAL_ZOOM = "Vertical zoom factor";
+
+// The number in the radio group titled `group` that is checked; 0 if none.
+int checked_in(QWidget* dialog, const char* group) {
+    int checked = 0;
+    for (int number = 1; number <= 4; ++number) {
+        QRadioButton* radio = radio_in(dialog, group, number);
+        if (radio != nullptr && radio->isChecked()) checked = checked == 0 ? number : -1;
+    }
+    return checked;
+}
+
+// The edit field to the right of the label showing `label`, on its row.
+QLineEdit* field_after(QWidget* dialog, const char* label) {
+    QLabel* text = nullptr;
+    for (QLabel* candidate : dialog->findChildren<QLabel*>()) {
+        if (candidate->text() == QString::fromUtf8(label)) text = candidate;
+    }
+    if (text == nullptr) return nullptr;
+    const QRect row = text->geometry();
+    QLineEdit* nearest = nullptr;
+    for (QLineEdit* field : dialog->findChildren<QLineEdit*>()) {
+        const QRect place = field->geometry();
+        if (place.left() <= row.left() || place.bottom() < row.top() || place.top() > row.bottom()) continue;
+        if (nearest == nullptr || place.left() < nearest->x()) nearest = field;
+    }
+    return nearest;
+}
+
+// The Devices dialog's check boxes, in the order of their settings: speaker,
+// joysticks, light pen, tape unit.
+constexpr std::array<const char*, 4> DEVICE_TEXTS = {"Speaker", "Joysticks", "Lightpen", "Tape unit"};
+
+// The check box showing `text`.
+QCheckBox* check_box(QWidget* dialog, const char* text) { return shown<QCheckBox>(dialog, text); }
+
+// A rectangle in dialog units as the dialog's font makes them, worked out
+// here on its own: a horizontal unit is a quarter of the average width of
+// the 52 letters (rounded to a whole pixel), a vertical unit an eighth of
+// the font's height, each position rounded to the nearest pixel.
+QRect in_dialog_units(const QFont& font, int x, int y, int width, int height) {
+    QFontMetrics metrics(font);
+    const QString letters = QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz");
+    const double unit_x = static_cast<double>(std::lround(metrics.horizontalAdvance(letters) / 52.0)) / 4.0;
+    const double unit_y = metrics.height() / 8.0;
+    auto pixels = [](int units, double unit) { return static_cast<int>(std::lround(units * unit)); };
+    return QRect(pixels(x, unit_x), pixels(y, unit_y), pixels(width, unit_x), pixels(height, unit_y));
+}
+
+// What a title bar needs to show a caption whole: the caption in the bold
+// face the window manager draws it in, with a fifth to spare, and eight
+// line heights for the icon, the three frame buttons and the margins.
+int title_bar_width(const QWidget* dialog) {
+    QFont bold = dialog->font();
+    bold.setBold(true);
+    QFontMetrics metrics(bold);
+    return metrics.horizontalAdvance(dialog->windowTitle()) * 6 / 5 + 8 * metrics.height();
 }
 
 QString label_texts(QWidget* dialog) {
@@ -102,7 +190,8 @@ void DialogsTest::speed_dialog_controls() {
         QString display, speed;
         bool right_aligned = false;
         bool digits_only = false;
-        QString ok, cancel, restore;
+        bool has_ok = false, has_cancel = false, has_restore = false;
+        int buttons = 0;
         bool ok_default = false;
         QString labels;
         QRect speed_geometry, expected_speed_geometry;
@@ -112,33 +201,44 @@ void DialogsTest::speed_dialog_controls() {
         QWidget* display_field = nullptr;
     } seen;
     ModalScript script;
-    script.add([&](QWidget* dialog) {
-        if (dialog->objectName() != QLatin1String("660")) return false;
+    script.add([&](QWidget* modal) {
+        QDialog* dialog = captioned(modal, "Speed tuning");
+        if (dialog == nullptr) return false;
         seen.caption = dialog->windowTitle();
-        QLineEdit* display = control<QLineEdit>(dialog, 662);
-        QLineEdit* speed = control<QLineEdit>(dialog, 661);
+        QLineEdit* display = field_after(dialog, "Display speed  =");
+        QLineEdit* speed = field_after(dialog, "Emulator speed =");
+        if (display == nullptr || speed == nullptr || display == speed) {
+            dialog->reject();
+            return true;
+        }
+        seen.first_focus = dialog->focusWidget();
         seen.display = display->text();
         seen.speed = speed->text();
         seen.right_aligned = display->alignment().testFlag(Qt::AlignRight) && speed->alignment().testFlag(Qt::AlignRight);
-        QString letters = QStringLiteral("1a");
-        int position = 0;
-        seen.digits_only = speed->validator()->validate(letters, position) == QValidator::Invalid;
-        seen.ok = control<QPushButton>(dialog, 1)->text();
-        seen.ok_default = control<QPushButton>(dialog, 1)->isDefault();
-        seen.cancel = control<QPushButton>(dialog, 2)->text();
-        seen.restore = control<QPushButton>(dialog, 663)->text();
+        // Typed letters do not show; the digits do.
+        const QString speed_shown = speed->text();
+        speed->selectAll();
+        QTest::keyClicks(speed, QStringLiteral("1a2"));
+        seen.digits_only = speed->text() == QStringLiteral("12");
+        speed->setText(speed_shown);
+        QPushButton* ok = shown(dialog, "&OK");
+        QPushButton* cancel = shown(dialog, "&Cancel");
+        seen.has_ok = ok != nullptr;
+        seen.ok_default = ok != nullptr && ok->isDefault();
+        seen.has_cancel = cancel != nullptr;
+        seen.has_restore = shown(dialog, "&Restore default") != nullptr;
+        seen.buttons = static_cast<int>(dialog->findChildren<QPushButton*>().size());
         seen.labels = label_texts(dialog);
         seen.speed_geometry = speed->geometry();
-        seen.expected_speed_geometry = dialog_units_rect(dialog->font(), 70, 16, 20, 10);
+        seen.expected_speed_geometry = in_dialog_units(dialog->font(), 70, 16, 20, 10);
         // A label wider than its place pushes its field to the right, both
         // fields alike.
         seen.speed_geometry.moveLeft(seen.speed_geometry.x() - (display->x() - seen.expected_speed_geometry.x()));
         seen.fields_aligned = display->x() == speed->x() && display->x() >= seen.expected_speed_geometry.x();
         seen.size = dialog->size();
-        seen.expected_size = dialog_units_rect(dialog->font(), 0, 0, 170, 75).size();
-        seen.first_focus = dialog->focusWidget();
+        seen.expected_size = in_dialog_units(dialog->font(), 0, 0, 170, 75).size();
         seen.display_field = display;
-        control<QPushButton>(dialog, 2)->click();
+        if (cancel != nullptr) cancel->click(); else dialog->reject();
         return true;
     });
     run_with(*window, MENU_SPEED, script);
@@ -147,10 +247,11 @@ void DialogsTest::speed_dialog_controls() {
     QCOMPARE(seen.speed, QStringLiteral("100"));
     QVERIFY(seen.right_aligned);
     QVERIFY(seen.digits_only);
-    QCOMPARE(seen.ok, QStringLiteral("&OK"));
+    QVERIFY(seen.has_ok);
     QVERIFY(seen.ok_default);
-    QCOMPARE(seen.cancel, QStringLiteral("&Cancel"));
-    QCOMPARE(seen.restore, QStringLiteral("&Restore default"));
+    QVERIFY(seen.has_cancel);
+    QVERIFY(seen.has_restore);
+    QCOMPARE(seen.buttons, 3);
     QCOMPARE(seen.labels, QString::fromUtf8("Display speed  =|frames per second|Emulator speed =|% of the MO5 speed|"
                                             "Warning : Actual speed is limited by computer\u2019s|"
                                             "performance. It may be slower than shown."));
@@ -189,12 +290,20 @@ void DialogsTest::speed_dialog_ranges() {
     QWidget* speed_dialog = nullptr;
     bool open_after_warning = false;
     ModalScript script;
-    script.add([&](QWidget* dialog) {
-        if (dialog->objectName() != QLatin1String("660")) return false;
+    script.add([&](QWidget* modal) {
+        QDialog* dialog = captioned(modal, "Speed tuning");
+        if (dialog == nullptr) return false;
         speed_dialog = dialog;
-        control<QLineEdit>(dialog, 661)->setText(speed);
-        control<QLineEdit>(dialog, 662)->setText(display);
-        QTimer::singleShot(0, control<QPushButton>(dialog, 1), &QPushButton::click);
+        QLineEdit* speed_field = field_after(dialog, "Emulator speed =");
+        QLineEdit* display_field = field_after(dialog, "Display speed  =");
+        QPushButton* ok = shown(dialog, "&OK");
+        if (speed_field == nullptr || display_field == nullptr || ok == nullptr) {
+            dialog->reject();  // the checks below then fail
+            return true;
+        }
+        speed_field->setText(speed);
+        display_field->setText(display);
+        QTimer::singleShot(0, ok, &QPushButton::click);
         return true;
     });
     if (!warning.isEmpty()) {
@@ -209,7 +318,7 @@ void DialogsTest::speed_dialog_ranges() {
             // The warning is gone and the dialog still open: cancel it.
             if (modal != speed_dialog) return false;
             open_after_warning = modal->isVisible();
-            control<QPushButton>(modal, 2)->click();
+            static_cast<QDialog*>(modal)->reject();
             return true;
         });
     }
@@ -237,32 +346,47 @@ void DialogsTest::speed_dialog_ranges() {
 
 void DialogsTest::speed_dialog_cancel_changes_nothing() {
     auto window = open_main_window();
+    bool found = false;
     ModalScript script;
-    script.add([&](QWidget* dialog) {
-        if (dialog->objectName() != QLatin1String("660")) return false;
-        control<QLineEdit>(dialog, 661)->setText(QStringLiteral("200"));
-        control<QPushButton>(dialog, 2)->click();
+    script.add([&](QWidget* modal) {
+        QDialog* dialog = captioned(modal, "Speed tuning");
+        if (dialog == nullptr) return false;
+        QLineEdit* speed = field_after(dialog, "Emulator speed =");
+        QPushButton* cancel = shown(dialog, "&Cancel");
+        found = speed != nullptr && cancel != nullptr;
+        if (!found) {
+            dialog->reject();
+            return true;
+        }
+        speed->setText(QStringLiteral("200"));
+        cancel->click();
         return true;
     });
     run_with(*window, MENU_SPEED, script);
+    QVERIFY(found);
     QCOMPARE(speed_settings.speed_percent, 100u);
     QCOMPARE(pacing_timer.period_ms, 20u);
 }
 
 void DialogsTest::speed_dialog_restore_default() {
     auto window = open_main_window();
-    speed_settings.speed_percent = 200;
-    speed_settings.display_fps = 25;
+    set_speed(200, 25);
     apply_speed_settings();
     int result = -1;
     bool closed_at_once = false;
     ModalScript script;
-    script.add([&](QWidget* widget) {
-        auto* dialog = qobject_cast<QDialog*>(widget);
-        if (dialog == nullptr || dialog->objectName() != QLatin1String("660")) return false;
+    script.add([&](QWidget* modal) {
+        QDialog* dialog = captioned(modal, "Speed tuning");
+        if (dialog == nullptr) return false;
         // The fields are not read: the defaults apply whatever they hold.
-        control<QLineEdit>(dialog, 661)->setText(QStringLiteral("5"));
-        control<QPushButton>(dialog, 663)->click();
+        QLineEdit* speed = field_after(dialog, "Emulator speed =");
+        QPushButton* restore = shown(dialog, "&Restore default");
+        if (speed == nullptr || restore == nullptr) {
+            dialog->reject();  // the checks below then fail
+            return true;
+        }
+        speed->setText(QStringLiteral("5"));
+        restore->click();
         closed_at_once = !dialog->isVisible();
         result = dialog->result();
         return true;
@@ -302,14 +426,18 @@ void DialogsTest::devices_dialog_sets_flags_and_tape_menu() {
 
     auto run_devices = [&](std::array<bool, 4> checks, std::array<bool, 4>* initial) {
         ModalScript script;
-        script.add([&](QWidget* dialog) {
-            if (dialog->objectName() != QLatin1String("620")) return false;
-            for (int i = 0; i < 4; ++i) {
-                QCheckBox* box = control<QCheckBox>(dialog, 621 + i);
-                if (initial != nullptr) (*initial)[static_cast<size_t>(i)] = box->isChecked();
-                box->setChecked(checks[static_cast<size_t>(i)]);
+        script.add([&](QWidget* modal) {
+            QDialog* dialog = captioned(modal, "Devices");
+            if (dialog == nullptr) return false;
+            QPushButton* ok = shown(dialog, "&OK");
+            for (size_t i = 0; i < DEVICE_TEXTS.size(); ++i) {
+                QCheckBox* box = check_box(dialog, DEVICE_TEXTS[i]);
+                if (box == nullptr) ok = nullptr;
+                if (box == nullptr) continue;
+                if (initial != nullptr) (*initial)[i] = box->isChecked();
+                box->setChecked(checks[i]);
             }
-            control<QPushButton>(dialog, 1)->click();
+            if (ok != nullptr) ok->click(); else dialog->reject();  // the checks below then fail
             return true;
         });
         run_with(*window, MENU_DEVICES, script);
@@ -349,14 +477,23 @@ void DialogsTest::devices_dialog_sets_flags_and_tape_menu() {
 
 void DialogsTest::devices_dialog_cancel_changes_nothing() {
     auto window = open_main_window();
+    bool found = false;
     ModalScript script;
-    script.add([&](QWidget* dialog) {
-        if (dialog->objectName() != QLatin1String("620")) return false;
-        for (int id = 621; id <= 624; ++id) control<QCheckBox>(dialog, id)->setChecked(false);
-        control<QPushButton>(dialog, 2)->click();
+    script.add([&](QWidget* modal) {
+        QDialog* dialog = captioned(modal, "Devices");
+        if (dialog == nullptr) return false;
+        QPushButton* cancel = shown(dialog, "&Cancel");
+        found = cancel != nullptr;
+        for (const char* text : DEVICE_TEXTS) {
+            QCheckBox* box = check_box(dialog, text);
+            found = found && box != nullptr;
+            if (box != nullptr) box->setChecked(false);
+        }
+        if (found) cancel->click(); else dialog->reject();
         return true;
     });
     run_with(*window, MENU_DEVICES, script);
+    QVERIFY(found);
     QVERIFY(device_settings.speaker && device_settings.joysticks && device_settings.light_pen && device_settings.tape_unit);
     QVERIFY(window->menu_action(MENU_OPEN_K7)->isEnabled());
 }
@@ -376,26 +513,33 @@ void DialogsTest::zoom_dialog() {
     QFETCH(int, zoom_y);
     QFETCH(QSize, drawing);
     auto window = open_main_window();
+    bool found = false;
     QSize window_before = window->size();
     QPoint position_before = window->pos();
     int horizontal_checked = 0, vertical_checked = 0;
     ModalScript script;
-    script.add([&](QWidget* dialog) {
-        if (dialog->objectName() != QLatin1String("630")) return false;
-        for (int id = 641; id <= 644; ++id) {
-            if (control<QRadioButton>(dialog, id)->isChecked()) horizontal_checked = id;
+    script.add([&](QWidget* modal) {
+        QDialog* dialog = captioned(modal, "Zoom");
+        if (dialog == nullptr) return false;
+        horizontal_checked = checked_in(dialog, HORIZONTAL_ZOOM);
+        vertical_checked = checked_in(dialog, VERTICAL_ZOOM);
+        QRadioButton* horizontal = radio_in(dialog, HORIZONTAL_ZOOM, zoom_x);
+        QRadioButton* vertical = radio_in(dialog, VERTICAL_ZOOM, zoom_y);
+        QPushButton* ok = shown(dialog, "&OK");
+        found = horizontal != nullptr && vertical != nullptr && ok != nullptr;
+        if (!found) {
+            dialog->reject();
+            return true;
         }
-        for (int id = 651; id <= 654; ++id) {
-            if (control<QRadioButton>(dialog, id)->isChecked()) vertical_checked = id;
-        }
-        control<QRadioButton>(dialog, 640 + zoom_x)->click();
-        control<QRadioButton>(dialog, 650 + zoom_y)->click();
-        control<QPushButton>(dialog, 1)->click();
+        horizontal->click();
+        vertical->click();
+        ok->click();
         return true;
     });
     run_with(*window, MENU_ZOOM, script);
-    QCOMPARE(horizontal_checked, 642);
-    QCOMPARE(vertical_checked, 652);
+    QVERIFY(found);
+    QCOMPARE(horizontal_checked, 2);
+    QCOMPARE(vertical_checked, 2);
     QCOMPARE(zoom_settings.zoom_x, zoom_x);
     QCOMPARE(zoom_settings.zoom_y, zoom_y);
     QCOMPARE(QSize(zoom_settings.client_width, zoom_settings.client_height), drawing);
@@ -409,15 +553,25 @@ void DialogsTest::zoom_dialog() {
 
 void DialogsTest::zoom_dialog_cancel_changes_nothing() {
     auto window = open_main_window();
+    bool found = false;
     QSize before = window->size();
     ModalScript script;
-    script.add([&](QWidget* dialog) {
-        if (dialog->objectName() != QLatin1String("630")) return false;
-        control<QRadioButton>(dialog, 644)->click();
-        control<QPushButton>(dialog, 2)->click();
+    script.add([&](QWidget* modal) {
+        QDialog* dialog = captioned(modal, "Zoom");
+        if (dialog == nullptr) return false;
+        QRadioButton* four = radio_in(dialog, HORIZONTAL_ZOOM, 4);
+        QPushButton* cancel = shown(dialog, "&Cancel");
+        found = four != nullptr && cancel != nullptr;
+        if (!found) {
+            dialog->reject();
+            return true;
+        }
+        four->click();
+        cancel->click();
         return true;
     });
     run_with(*window, MENU_ZOOM, script);
+    QVERIFY(found);
     QCOMPARE(zoom_settings.zoom_x, 2);
     QCOMPARE(window->size(), before);
 }
@@ -428,28 +582,27 @@ void DialogsTest::keyboard_dialog() {
         QString caption;
         int key_buttons = 0;
         bool has_ok = true, has_cancel = true;
-        QString stop, enter, space, basic;
+        bool has_stop = false, has_space = false, has_basic = false;
         QRect enter_geometry, expected_enter_geometry;
         QString labels;
         bool open_after_key = false;
         int result = -1;
     } seen;
     ModalScript script;
-    script.add([&](QWidget* widget) {
-        auto* dialog = qobject_cast<QDialog*>(widget);
-        if (dialog == nullptr || dialog->objectName() != QLatin1String("600")) return false;
+    script.add([&](QWidget* modal) {
+        QDialog* dialog = captioned(modal, "Keyboard layout");
+        if (dialog == nullptr) return false;
         seen.caption = dialog->windowTitle();
         seen.key_buttons = static_cast<int>(dialog->findChildren<QPushButton*>().size());
-        seen.has_ok = control<QPushButton>(dialog, 1) != nullptr;
-        seen.has_cancel = control<QPushButton>(dialog, 2) != nullptr;
-        seen.stop = control<QPushButton>(dialog, 101)->text();
-        seen.enter = control<QPushButton>(dialog, 132)->text();
-        seen.space = control<QPushButton>(dialog, 180)->text();
-        seen.basic = control<QPushButton>(dialog, 171)->text();
-        seen.enter_geometry = control<QPushButton>(dialog, 132)->geometry();
-        seen.expected_enter_geometry = dialog_units_rect(dialog->font(), 184, 22, 14, 22);
+        seen.has_ok = shown(dialog, "&OK") != nullptr || shown(dialog, "OK") != nullptr;
+        seen.has_cancel = shown(dialog, "&Cancel") != nullptr || shown(dialog, "Cancel") != nullptr;
+        seen.has_stop = shown(dialog, "Stop") != nullptr;
+        seen.has_space = shown(dialog, "Space") != nullptr;
+        seen.has_basic = shown(dialog, "Basic") != nullptr;
+        if (QPushButton* enter = shown(dialog, "Ent")) seen.enter_geometry = enter->geometry();
+        seen.expected_enter_geometry = in_dialog_units(dialog->font(), 184, 22, 14, 22);
         seen.labels = label_texts(dialog);
-        control<QPushButton>(dialog, 121)->click();  // a key button does nothing
+        if (QPushButton* key = shown(dialog, "A")) key->click();  // a key button does nothing
         seen.open_after_key = dialog->isVisible();
         dialog->close();  // the close box: Cancel
         seen.result = dialog->result();
@@ -460,10 +613,9 @@ void DialogsTest::keyboard_dialog() {
     QCOMPARE(seen.key_buttons, 68);
     QVERIFY(!seen.has_ok);
     QVERIFY(!seen.has_cancel);
-    QCOMPARE(seen.stop, QStringLiteral("Stop"));
-    QCOMPARE(seen.enter, QStringLiteral("Ent"));
-    QCOMPARE(seen.space, QStringLiteral("Space"));
-    QCOMPARE(seen.basic, QStringLiteral("Basic"));
+    QVERIFY(seen.has_stop);
+    QVERIFY(seen.has_space);
+    QVERIFY(seen.has_basic);
     QCOMPARE(seen.enter_geometry, seen.expected_enter_geometry);
     QCOMPARE(seen.labels, QString::fromUtf8("\u00e9|\u00e8|\u00f9|\u00e7|\u00e0|Joysticks|This dialog box is under construction..."));
     QVERIFY(seen.open_after_key);
@@ -476,19 +628,22 @@ void DialogsTest::about_dialog() {
         QString caption, group_title, labels;
         Qt::Alignment group_alignment;
         bool ok_default = false;
+        int buttons = 0;
         int result = -1;
     } seen;
     ModalScript script;
-    script.add([&](QWidget* widget) {
-        auto* dialog = qobject_cast<QDialog*>(widget);
-        if (dialog == nullptr || dialog->objectName() != QLatin1String("700")) return false;
+    script.add([&](QWidget* modal) {
+        QDialog* dialog = captioned(modal, "About VESKA");
+        if (dialog == nullptr) return false;
         seen.caption = dialog->windowTitle();
         auto* group = dialog->findChild<QGroupBox*>();
         seen.group_title = group->title();
         seen.group_alignment = group->alignment();
         seen.labels = label_texts(dialog);
-        seen.ok_default = control<QPushButton>(dialog, 1)->isDefault();
-        control<QPushButton>(dialog, 1)->click();
+        seen.buttons = static_cast<int>(dialog->findChildren<QPushButton*>().size());
+        QPushButton* ok = shown(dialog, "&OK");
+        seen.ok_default = ok != nullptr && ok->isDefault();
+        if (ok != nullptr) ok->click(); else dialog->reject();
         seen.result = dialog->result();
         return true;
     });
@@ -498,6 +653,7 @@ void DialogsTest::about_dialog() {
     QVERIFY(seen.group_alignment.testFlag(Qt::AlignHCenter));
     QCOMPARE(seen.labels, QStringLiteral("Version 7.0|Visit VESKA web page at|https://github.com/veska-emulator/veska"));
     QVERIFY(seen.ok_default);
+    QCOMPARE(seen.buttons, 1);
     QCOMPARE(seen.result, IDOK);
 }
 
@@ -507,7 +663,7 @@ void DialogsTest::dialogs_sit_at_30_20_of_the_client_area() {
     ModalScript script;
     script.add([&](QWidget* dialog) {
         position = dialog->pos();
-        expected = window->display()->mapToGlobal(QPoint(0, 0)) + dialog_units_rect(dialog->font(), 30, 20, 0, 0).topLeft();
+        expected = window->display()->mapToGlobal(QPoint(0, 0)) + in_dialog_units(dialog->font(), 30, 20, 0, 0).topLeft();
         dialog->close();
         return true;
     });
@@ -535,7 +691,7 @@ void DialogsTest::texts_fit_their_places() {
     ModalScript script;
     script.add([&](QWidget* dialog) {
         size = dialog->size();
-        least = dialog_units_rect(dialog->font(), 0, 0, units.width(), units.height()).size();
+        least = in_dialog_units(dialog->font(), 0, 0, units.width(), units.height()).size();
         QList<QWidget*> texts;
         for (auto* label : dialog->findChildren<QLabel*>()) texts << label;
         for (auto* box : dialog->findChildren<QCheckBox*>()) texts << box;
@@ -546,17 +702,18 @@ void DialogsTest::texts_fit_their_places() {
                 clipped << text->property("text").toString();
             }
             // Nor covered by a control beside it (a group box holds its texts).
-            QRect shown(place.topLeft(), QSize(text->sizeHint().width(), place.height()));
+            QRect drawn(place.topLeft(), QSize(text->sizeHint().width(), place.height()));
             for (QWidget* other : dialog->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
                 if (other == text || qobject_cast<QGroupBox*>(other) || !other->isVisibleTo(dialog)) continue;
                 // (rows of rounded dialog units may share a pixel row)
-                if (shown.intersected(other->geometry()).height() > 2) {
-                    clipped << text->property("text").toString() + " under " + other->objectName();
+                if (drawn.intersected(other->geometry()).height() > 2) {
+                    clipped << text->property("text").toString() + " under " + other->metaObject()->className() + " " +
+                                   other->property("text").toString();
                 }
             }
         }
         // The caption shows whole in the title bar.
-        if (dialog->width() < caption_minimum_width(dialog->windowTitle(), dialog->font())) {
+        if (dialog->width() < title_bar_width(dialog)) {
             clipped << "caption " + dialog->windowTitle();
         }
         // A centred text stays centred in the dialog.

@@ -9,39 +9,15 @@
 # Usage: sound_test.sh VESKA TEST_ROM_WRITER PROBE. Exit status 77: skipped.
 set -u
 veska=$1 rom_writer=$2 probe=$3
-
-for tool in pulseaudio parec pactl; do
-  command -v "$tool" >/dev/null 2>&1 || { echo "SKIP: $tool is not installed"; exit 77; }
-done
-
-work=$(mktemp -d)
-pulse_pid= veska_pid= parec_pid=
-cleanup() {
-  [ -n "$veska_pid" ] && kill "$veska_pid" 2>/dev/null
-  [ -n "$parec_pid" ] && kill "$parec_pid" 2>/dev/null
-  [ -n "$pulse_pid" ] && kill "$pulse_pid" 2>/dev/null
-  wait 2>/dev/null
-  rm -rf "$work"
-}
-trap cleanup EXIT
-fail() { echo "FAIL: $*"; [ -f "$work/pulse.log" ] && tail -n 20 "$work/pulse.log"; exit 1; }
+. "$(dirname "$0")/session.sh"
+need_tools pulseaudio parec pactl
+fail_logs=pulse.log
 
 cp "$veska" "$work/veska" || fail "cannot set up $work"
 
-# A private server: its own runtime directory and socket, no autospawn, no
-# configuration of the machine's own.
-mkdir -m 700 "$work/run" "$work/home"
-export XDG_RUNTIME_DIR=$work/run HOME=$work/home PULSE_SERVER=unix:$work/run/native
-echo "autospawn = no" >"$work/client.conf"
-export PULSE_CLIENTCONFIG=$work/client.conf
-pulseaudio -n --daemonize=no --exit-idle-time=-1 --disallow-exit \
-  --load="module-native-protocol-unix socket=$work/run/native auth-anonymous=1" \
-  --load="module-null-sink sink_name=veska_test rate=22050 channels=1" \
-  --log-target=file:"$work/pulse.log" &
-pulse_pid=$!
-for _ in $(seq 100); do pactl info >/dev/null 2>&1 && break; sleep 0.1; done
-pactl info >/dev/null 2>&1 || fail "the sound server did not start"
-pactl set-default-sink veska_test >/dev/null 2>&1
+# A private server on a runtime directory of the test's own.
+private_runtime
+start_pulseaudio
 
 # A whole session, recorded from before the program starts until after it
 # has stopped; the program on no display at all (the offscreen platform).

@@ -83,7 +83,7 @@ void press_ok(QMessageBox* box) {
 }
 
 void reset_settings() {
-    speed_settings = SpeedSettings{};
+    set_speed(SpeedSettings{}.speed_percent, SpeedSettings{}.display_fps);
     device_settings = DeviceSettings{};
     zoom_settings = ZoomSettings{};
     if (host_file_is_open(tape_drive.file)) host_file_close(tape_drive.file);

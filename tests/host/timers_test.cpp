@@ -95,8 +95,7 @@ void TimersTest::periods_follow_the_settings() {
     QFETCH(uint, samples);
     QFETCH(int, display_ms);
     auto window = open_main_window();
-    speed_settings.speed_percent = speed;
-    speed_settings.display_fps = fps;
+    set_speed(speed, fps);
     apply_speed_settings();
     QCOMPARE(pacing_timer.period_ms, pacing_ms);
     QCOMPARE(instructions_per_sample, samples);
@@ -138,7 +137,7 @@ void TimersTest::never_two_frame_requests_pending() {
     pacing_timer.post_run_frame.store(counting_post);
     FrameWatcher watcher;
     window->installEventFilter(&watcher);
-    speed_settings.speed_percent = 999;  // a request every 2 ms
+    set_speed(999, speed_settings.display_fps);  // a request every 2 ms
     apply_speed_settings();
 
     // Frames of 15 ms, far longer than the period.

@@ -85,12 +85,20 @@ QAction* find_action(MainWindow& window, int id) {
     return window.findChild<QAction*>(QString::number(id));
 }
 
+// The file dialog's read-only choice, by the text it shows.
+QCheckBox* read_only_box(QWidget* dialog) {
+    for (QCheckBox* box : dialog->findChildren<QCheckBox*>()) {
+        if (box->text() == QStringLiteral("Open as &read-only")) return box;
+    }
+    return nullptr;
+}
+
 // Types `path` into the open-file dialog showing now and presses Open, once
 // the dialog has taken the name (its directory loads in the background).
 bool choose_file(QWidget* modal, const QString& path, bool read_only) {
     auto* dialog = qobject_cast<QFileDialog*>(modal);
     if (dialog == nullptr) return false;
-    if (auto* box = dialog->findChild<QCheckBox*>(QStringLiteral("read_only"))) box->setChecked(read_only);
+    if (QCheckBox* box = read_only_box(dialog)) box->setChecked(read_only);
     auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
     if (name == nullptr) return false;
     if (name->text() != path) name->setText(path);
@@ -355,7 +363,7 @@ void WindowTest::tape_commands() {
         seen.suffix = dialog->defaultSuffix();
         seen.native = !dialog->testOption(QFileDialog::DontUseNativeDialog);
         seen.owner = dialog->parentWidget();
-        if (auto* box = dialog->findChild<QCheckBox*>(QStringLiteral("read_only"))) {
+        if (QCheckBox* box = read_only_box(dialog)) {
             seen.read_only_shown = box->isVisible();
             seen.read_only_checked = box->isChecked();
         }
@@ -494,7 +502,7 @@ void WindowTest::cartridge_commands() {
         seen.filters = dialog->nameFilters();
         seen.suffix = dialog->defaultSuffix();
         seen.directory = dialog->directory().absolutePath() + '/';
-        seen.read_only_present = dialog->findChild<QCheckBox*>(QStringLiteral("read_only")) != nullptr;
+        seen.read_only_present = read_only_box(dialog) != nullptr;
         return choose_file(modal, path, true);
     });
     find_action(*window, MENU_LOAD_CARTRIDGE)->trigger();
@@ -556,31 +564,31 @@ void WindowTest::hard_reset_command() {
 
 void WindowTest::dialog_commands_data() {
     QTest::addColumn<int>("command");
-    QTest::addColumn<int>("dialog");
-    QTest::newRow("speed") << 9011 << 660;
-    QTest::newRow("keyboard") << 9012 << 600;
-    QTest::newRow("devices") << 9013 << 620;
-    QTest::newRow("zoom") << 9014 << 630;
-    QTest::newRow("about") << 9031 << 700;
+    QTest::addColumn<QString>("caption");
+    QTest::newRow("speed") << 9011 << "Speed tuning";
+    QTest::newRow("keyboard") << 9012 << "Keyboard layout";
+    QTest::newRow("devices") << 9013 << "Devices";
+    QTest::newRow("zoom") << 9014 << "Zoom";
+    QTest::newRow("about") << 9031 << "About VESKA";
 }
 
 void WindowTest::dialog_commands() {
     QFETCH(int, command);
-    QFETCH(int, dialog);
+    QFETCH(QString, caption);
     auto window = open_main_window();
     QString shown;
     QWidget* owner = nullptr;
     bool modal = false;
     ModalScript script;
     script.add([&](QWidget* widget) {
-        shown = widget->objectName();
+        shown = widget->windowTitle();
         owner = widget->parentWidget();
         modal = widget->isModal();
         widget->close();
         return true;
     });
     find_action(*window, command)->trigger();
-    QCOMPARE(shown, QString::number(dialog));
+    QCOMPARE(shown, caption);
     QCOMPARE(owner, static_cast<QWidget*>(window.get()));
     QVERIFY(modal);
 }

@@ -10,47 +10,15 @@
 # Usage: x11_user_test.sh VESKA TEST_ROM_WRITER PROBE. Exit status 77: skipped.
 set -u
 veska=$1 rom_writer=$2 probe=$3
-
-for tool in Xvfb openbox xdotool xwininfo wmctrl; do
-  command -v "$tool" >/dev/null 2>&1 || { echo "SKIP: $tool is not installed"; exit 77; }
-done
-
-work=$(mktemp -d)
-xvfb_pid= wm_pid= veska_pid=
-cleanup() {
-  [ -n "$veska_pid" ] && kill "$veska_pid" 2>/dev/null
-  [ -n "$wm_pid" ] && kill "$wm_pid" 2>/dev/null
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
-  wait 2>/dev/null
-  rm -rf "$work"
-}
-trap cleanup EXIT
-fail() { echo "FAIL: $*"; [ -s "$work/veska.log" ] && tail -n 40 "$work/veska.log"; exit 1; }
+. "$(dirname "$0")/session.sh"
+need_tools Xvfb openbox xdotool xwininfo wmctrl
 
 cp "$veska" "$work/veska" || fail "cannot set up $work"
 
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
-xvfb_pid=$!
-for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.05; done
-[ -s "$work/display" ] || fail "Xvfb did not start"
-DISPLAY=:$(cat "$work/display")
-export DISPLAY
-mkdir -m 700 "$work/run" "$work/home"
-export HOME=$work/home XDG_RUNTIME_DIR=$work/run PULSE_SERVER=unix:$work/no-sound-server
-unset QT_QPA_PLATFORM WAYLAND_DISPLAY
-openbox >"$work/openbox.log" 2>&1 &
-wm_pid=$!
-for _ in $(seq 100); do wmctrl -m >/dev/null 2>&1 && break; sleep 0.05; done
-wmctrl -m >/dev/null 2>&1 || fail "openbox did not start"
+start_xvfb
+private_runtime
+start_openbox
 
-find_window() {  # title [tries] -> id of the visible window with that title
-  for _ in $(seq "${2:-100}"); do
-    id=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -n 1)
-    [ -n "$id" ] && { echo "$id"; return 0; }
-    sleep 0.05
-  done
-  return 1
-}
 answer() {  # window id: OK by the keyboard
   xdotool windowactivate --sync "$1" 2>/dev/null
   xdotool windowfocus --sync "$1" key Return

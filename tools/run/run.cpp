@@ -180,17 +180,14 @@ void print_stats(uint64_t frames, uint64_t instructions, double host_seconds) {
 
 int run(const RunOptions& options, const char* argv0) {
     // Start-up, in the desktop's order: program directory, framebuffer,
-    // sound, ROM image, hard reset, speed.
+    // sound, the machine (ROM image, hard reset), speed.
     headless_reset();
     headless_platform.message_sink = print_message;
     program_directory = executable_directory(argv0);
     std::error_code ignored;
     std::filesystem::current_path(program_directory, ignored);
     framebuffer.pixels = framebuffer_storage;
-    zoom_settings.zoom_x = options.zoom_x;
-    zoom_settings.zoom_y = options.zoom_y;
-    zoom_settings.client_width = SCREEN_WIDTH * options.zoom_x;
-    zoom_settings.client_height = SCREEN_HEIGHT * options.zoom_y;
+    set_zoom(options.zoom_x, options.zoom_y);
 
     VirtualSoundDevice sound;
     // A fatal end leaves no half-written output behind.
@@ -208,17 +205,15 @@ int run(const RunOptions& options, const char* argv0) {
     sound_device_open(sound);
 
     rom_image_override = options.rom_path;
-    load_rom_image();
+    start_machine();
     if (fatal_requested()) return fatal_end();
     if (rom_image_file.bytes != ROM_IMAGE_BYTES) {
         std::fprintf(stderr, "veska-run: warning: the ROM image %s has %llu bytes, not %u\n",
                      rom_image_file.path.c_str(), static_cast<unsigned long long>(rom_image_file.bytes),
                      ROM_IMAGE_BYTES);
     }
-    hard_reset();
-    const uint32_t speed = options.speed_percent.value_or(100);
-    speed_settings.speed_percent = speed;
-    instructions_per_sample = instructions_per_sample_for(speed);
+    const uint32_t speed = options.speed_percent.value_or(SpeedSettings{}.speed_percent);
+    set_speed(speed, speed_settings.display_fps);
     device_settings = options.devices;
     update_tape_menu(device_settings.tape_unit);
 
