@@ -16,7 +16,8 @@ public:
 
     std::string make_help(const CLI::App* app, std::string, CLI::AppFormatMode) const override {
         std::string out = "usage: " + app->get_name() + " " + synopsis_ + "\n";
-        if (!app->get_description().empty()) out += app->get_description() + "\n";
+        // A paragraph of its own, also in the man page help2man makes of it.
+        if (!app->get_description().empty()) out += "\n" + app->get_description() + "\n";
         out += "\n";
         for (const CLI::Option* option : app->get_options([](const CLI::Option* o) { return o->nonpositional(); }))
             out += make_option(option, false);
