@@ -181,6 +181,14 @@ TEST(AllTools, HelpAndVersion) {
                 EXPECT_NE(help.out.find(line), std::string::npos) << tool.name << ": " << line;
             EXPECT_EQ(help.err, "") << tool.name;
         }
+        // Each option acts where it is read: --help before a bad argument
+        // shows the help, after one it comes too late.
+        ToolRun early = run_tool(tool.path, {"--help", "--no-such-option", "--version"}, dir.path);
+        EXPECT_EQ(early.exit_code, 0) << tool.name;
+        EXPECT_EQ(early.out.rfind(std::string("usage: ") + tool.name + " ", 0), 0u) << early.out;
+        ToolRun late = run_tool(tool.path, {"--base", "x", "--frames", "x", "--help"}, dir.path);
+        EXPECT_EQ(late.exit_code, 2) << tool.name;
+        EXPECT_EQ(late.out, "") << tool.name;
     }
 }
 

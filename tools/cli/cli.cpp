@@ -115,8 +115,11 @@ CLI::Option* cli_switch(CLI::App& app, const std::string& names, const std::stri
 }
 
 void cli_end(CLI::App& app) {
-    app.set_help_flag("-h,--help", "show this text");
-    app.set_version_flag("--version", app.get_name() + " " + veska_version(), "show the version");
+    // Both act where they are read, as every option does: what comes
+    // before them on the command line must be right.
+    cli_switch(app, "-h,--help", "show this text", [] { throw CLI::CallForHelp(); });
+    app.set_version_flag("--version", app.get_name() + " " + veska_version(), "show the version")
+        ->trigger_on_parse();
 }
 
 std::optional<int> cli_parse(CLI::App& app, int argc, char** argv, const CliChecks& checks) {
