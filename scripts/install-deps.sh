@@ -9,7 +9,7 @@ apt-get update
 apt-get install -y --no-install-recommends \
   build-essential cmake ninja-build pkg-config \
   libgtest-dev libgmock-dev libbenchmark-dev \
-  libpng-dev zlib1g-dev \
+  libpng-dev zlib1g-dev libcli11-dev \
   qt6-base-dev qt6-multimedia-dev libgl-dev libsdl2-dev \
   librsvg2-bin help2man groff-base file desktop-file-utils libxml2-utils shared-mime-info \
   clang libclang-rt-dev \

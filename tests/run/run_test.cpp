@@ -258,6 +258,23 @@ TEST_F(RunTest, TypedTextReachesTheKeyboardProbe) {
     EXPECT_EQ(read_file(k7), (std::vector<uint8_t>{45, 37, 52, 55, 49, 26}));
 }
 
+// Frames, durations and host key indices take every number syntax.
+TEST_F(RunTest, NumbersInEverySyntax) {
+    rom.put(0xF000, {0x20, 0xFE});
+    for (const char* ten : {"10", "$A", "0xa", "%1010"}) {
+        ProcessResult result = run({"--frames", ten, "--stats"});
+        ASSERT_EQ(result.exit_code, 0) << ten << ": " << result.err;
+        EXPECT_EQ(result.out.rfind("frames=10 ", 0), 0u) << ten << ": " << result.out;
+    }
+    rom.put(0xF000, KEY_LOGGER);
+    std::string k7 = directory.file("keys.k7");
+    ProcessResult result = run({"--frames", "$28", "--k7", k7, "--k7-write", "--type-at", "%10", "--type", "A",
+                                "--press", "$1E:$148:%10", "--press", "0x19:0X148"});
+    ASSERT_EQ(result.exit_code, 0) << result.err;
+    // A, then the up arrow twice (host key $148).
+    EXPECT_EQ(read_file(k7), (std::vector<uint8_t>{45, 49, 49}));
+}
+
 TEST_F(RunTest, ReadOnlyK7AndDisconnectedUnit) {
     rom.put(0xF000, KEY_LOGGER);
     std::string k7 = directory.file("keys.k7");
@@ -290,6 +307,39 @@ TEST_F(RunTest, LightPenFromScriptedMouse) {
         run({"--frames", "10", "--k7", k7, "--k7-write", "--mouse", "2:50,50", "--mouse", "5:100,40:down"});
     ASSERT_EQ(result.exit_code, 0) << result.err;
     EXPECT_EQ(read_file(k7), (std::vector<uint8_t>{0, 42, 0, 12}));
+}
+
+// Input scripted for the same frame acts in command-line order: the last
+// position given for a frame is where the pen is.
+TEST_F(RunTest, SameFrameInputKeepsCommandLineOrder) {
+    rom.put(0xF000, {
+                        0x10, 0xCE, 0x90, 0x00,  // F000 LDS #$9000
+                        0xBD, 0xF5, 0x31,        // F004 JSR $F531: pen pressed?
+                        0x24, 0xFB,              // F007 BCC $F004
+                        0xBD, 0xF5, 0x48,        // F009 JSR $F548: position at $9004, $9006
+                        0x8E, 0x90, 0x04,        // F00C LDX #$9004
+                        0xA6, 0x80,              // F00F LDA ,X+
+                        0xBD, 0xF1, 0xAF,        // F011 JSR $F1AF
+                        0x8C, 0x90, 0x08,        // F014 CMPX #$9008
+                        0x26, 0xF6,              // F017 BNE $F00F
+                        0x20, 0xFE,              // F019 BRA *
+                    });
+    struct Case {
+        std::vector<std::string> mice;
+        std::vector<uint8_t> pen;
+    };
+    for (const Case& c : std::vector<Case>{
+             {{"--mouse", "5:50,50:down", "--mouse", "5:100,40"}, {0, 42, 0, 12}},
+             {{"--mouse", "5:100,40:down", "--mouse", "5:50,50"}, {0, 17, 0, 17}},
+         }) {
+        std::string k7 = directory.file("pen.k7");
+        std::filesystem::remove(k7);
+        std::vector<std::string> args = {"--frames", "10", "--k7", k7, "--k7-write"};
+        args.insert(args.end(), c.mice.begin(), c.mice.end());
+        ProcessResult result = run(args);
+        ASSERT_EQ(result.exit_code, 0) << result.err;
+        EXPECT_EQ(read_file(k7), c.pen) << c.mice[1] << " " << c.mice[3];
+    }
 }
 
 TEST_F(RunTest, IllegalOpcodeIsReportedAndTheRunGoesOn) {

@@ -1,4 +1,5 @@
-// veska-asm and veska-dis as programs: options, files written, exit codes.
+// veska-asm and veska-dis as programs: options, files written, exit codes;
+// and what all three tools share: --help, --version, bad arguments.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -156,6 +157,90 @@ TEST(VeskaDis, BadCommandLines) {
         EXPECT_EQ(run.exit_code, c.exit_code) << c.message;
         EXPECT_EQ(run.err.rfind(c.message, 0), 0u) << run.err;
         EXPECT_EQ(run.out, "");
+    }
+}
+
+struct Tool {
+    const char* name;
+    const char* path;
+};
+const Tool TOOLS[] = {{"veska-run", VESKA_RUN_PATH}, {"veska-asm", VESKA_ASM_PATH}, {"veska-dis", VESKA_DIS_PATH}};
+
+TEST(AllTools, HelpAndVersion) {
+    ScratchDirectory dir;
+    for (const Tool& tool : TOOLS) {
+        ToolRun version = run_tool(tool.path, {"--version"}, dir.path);
+        EXPECT_EQ(version.exit_code, 0) << tool.name;
+        EXPECT_EQ(version.out, std::string(tool.name) + " " + PROJECT_VERSION_TEXT + "\n");
+        EXPECT_EQ(version.err, "") << tool.name;
+        for (const char* flag : {"--help", "-h"}) {
+            ToolRun help = run_tool(tool.path, {flag}, dir.path);
+            EXPECT_EQ(help.exit_code, 0) << tool.name;
+            EXPECT_EQ(help.out.rfind(std::string("usage: ") + tool.name + " ", 0), 0u) << help.out;
+            for (const char* line : {"\n  -h, --help ", "\n  --version ", "Numbers may be decimal, $hex, 0xhex or %binary."})
+                EXPECT_NE(help.out.find(line), std::string::npos) << tool.name << ": " << line;
+            EXPECT_EQ(help.err, "") << tool.name;
+        }
+        // Each option acts where it is read: --help before a bad argument
+        // shows the help, after one it comes too late.
+        ToolRun early = run_tool(tool.path, {"--help", "--no-such-option", "--version"}, dir.path);
+        EXPECT_EQ(early.exit_code, 0) << tool.name;
+        EXPECT_EQ(early.out.rfind(std::string("usage: ") + tool.name + " ", 0), 0u) << early.out;
+        ToolRun late = run_tool(tool.path, {"--base", "x", "--frames", "x", "--help"}, dir.path);
+        EXPECT_EQ(late.exit_code, 2) << tool.name;
+        EXPECT_EQ(late.out, "") << tool.name;
+    }
+}
+
+// Each is refused with 2 and a message naming the tool, before any file is
+// read or written.
+TEST(AllTools, BadArgumentsExitWithTwo) {
+    ScratchDirectory dir;
+    write_text_file(dir.file("p.asm"), " ORG $100\n NOP\n");
+    write_text_file(dir.file("code.bin"), "\x12");
+    struct {
+        const Tool& tool;
+        std::vector<std::string> arguments;
+        const char* message;
+    } cases[] = {
+        {TOOLS[0], {"--bogus"}, "unknown option '--bogus'"},
+        {TOOLS[0], {"stray"}, "unknown option 'stray'"},
+        {TOOLS[0], {"--frames"}, "--frames needs a value"},
+        {TOOLS[0], {"--frames", "$1G"}, "--frames: bad number '$1G'"},
+        {TOOLS[0], {"--frames", "18446744073709551616"}, "--frames: bad number '18446744073709551616'"},
+        {TOOLS[0], {"--frames", "-1"}, "--frames: bad number '-1'"},
+        {TOOLS[0], {"--speed", "$3E8"}, "--speed: bad number '$3E8'"},
+        {TOOLS[0], {"--type-hold", "%0"}, "--type-hold: bad number '%0'"},
+        {TOOLS[0], {"--screenshot-every", "5"}, "--screenshot-every needs N and DIR"},
+        {TOOLS[0], {"--press", "0x10000000000000000:A"}, "--press takes FRAME:KEY[:FRAMES]"},
+        {TOOLS[0], {"--press", "1:$FFFF"}, "host key index out of range: $FFFF"},
+        {TOOLS[0], {"--save-state-at", "x:f.state"}, "--save-state-at takes FRAME:FILE"},
+        {TOOLS[0], {"--load-state", "a", "--cartridge", "b"},
+         "--load-state and --cartridge cannot be combined: the state holds the cartridge"},
+        {TOOLS[1], {}, "no source file"},
+        {TOOLS[1], {"--frob", "p.asm"}, "unknown option --frob"},
+        {TOOLS[1], {"p.asm", "-o"}, "missing value after --output"},
+        {TOOLS[1], {"--fill", "$100", "p.asm"}, "bad value '$100' for --fill"},
+        {TOOLS[1], {"--base", "%10000000000000000", "--size", "1", "p.asm"},
+         "bad value '%10000000000000000' for --base"},
+        {TOOLS[1], {"--size", "0", "p.asm"}, "bad value '0' for --size"},
+        {TOOLS[1], {"--format", "exe", "p.asm"}, "bad value 'exe' for --format"},
+        {TOOLS[1], {"-D", "X=99999999999999999999", "p.asm"}, "bad definition 'X=99999999999999999999'"},
+        {TOOLS[1], {"-D", "=1", "p.asm"}, "bad definition '=1'"},
+        {TOOLS[2], {}, "no file"},
+        {TOOLS[2], {"code.bin", "more.bin"}, "only one file may be given"},
+        {TOOLS[2], {"-z", "code.bin"}, "unknown option -z"},
+        {TOOLS[2], {"code.bin", "--start"}, "missing value after --start"},
+        {TOOLS[2], {"--base", "$10000", "code.bin"}, "bad value '$10000' for --base"},
+        {TOOLS[2], {"--count", "0x80000000", "code.bin"}, "bad value '0x80000000' for --count"},
+        {TOOLS[2], {"--start", "%", "code.bin"}, "bad value '%' for --start"},
+    };
+    for (const auto& c : cases) {
+        ToolRun run = run_tool(c.tool.path, c.arguments, dir.path);
+        EXPECT_EQ(run.exit_code, 2) << c.tool.name << ": " << c.message;
+        EXPECT_EQ(run.err.substr(0, run.err.find('\n')), std::string(c.tool.name) + ": " + c.message);
+        EXPECT_EQ(run.out, "") << c.message;
+        EXPECT_FALSE(file_exists(dir.file("p.bin"))) << c.message;
     }
 }
 

@@ -120,10 +120,6 @@ bool write_files_atomically(const std::vector<std::pair<std::string, std::string
 // Reads a whole file; false if it cannot be opened or read.
 bool read_whole_file(const std::string& path, std::string& content);
 
-// Parses 123, $7B, 0x7B or %1111011, with an optional leading '-'; false
-// for anything else.
-bool parse_number(std::string_view text, int64_t& value);
-
 // ---- disassembler.cpp ---------------------------------------------------
 
 // Disassembles the instruction at `bytes` (`available` bytes readable),

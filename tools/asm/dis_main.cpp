@@ -1,25 +1,14 @@
 // veska-dis: prints address, bytes and 6809 disassembly of a raw binary.
 #include <cstdio>
-#include <cstdlib>
+#include <optional>
 #include <string>
 
 #include "asm.h"
+#include "cli.h"
 
 namespace {
 
-const char USAGE[] =
-    "usage: veska-dis [--base ADDR] [--start ADDR] [--count N] FILE\n"
-    "  --base ADDR   address of the file's first byte (default 0)\n"
-    "  --start ADDR  first address to disassemble (default: the base)\n"
-    "  --count N     number of instructions (default: to the end of the file)\n"
-    "Numbers may be decimal, $hex, 0xhex or %binary.\n";
-
 constexpr int BYTES_COLUMN = 16;  // room for five bytes "10 AE 9F 12 34"
-
-int usage_error(const std::string& message) {
-    std::fprintf(stderr, "veska-dis: %s\n%s", message.c_str(), USAGE);
-    return 2;
-}
 
 }  // namespace
 
@@ -28,28 +17,35 @@ int main(int argc, char** argv) {
     int64_t start = -1;
     int64_t count = -1;
     std::string path;
-    for (int i = 1; i < argc; ++i) {
-        std::string arg = argv[i];
-        if (arg == "-h" || arg == "--help") {
-            std::fputs(USAGE, stdout);
-            return 0;
-        }
-        int64_t* target = arg == "--base" ? &base : arg == "--start" ? &start : arg == "--count" ? &count : nullptr;
-        if (target != nullptr) {
-            if (i + 1 >= argc) return usage_error("missing value after " + arg);
-            int64_t limit = arg == "--count" ? INT32_MAX : 0xFFFF;
-            if (!parse_number(argv[++i], *target) || *target < 0 || *target > limit) {
-                return usage_error(std::string("bad value '") + argv[i] + "' for " + arg);
-            }
-        } else if (arg.size() > 1 && arg[0] == '-') {
-            return usage_error("unknown option " + arg);
-        } else if (!path.empty()) {
-            return usage_error("only one file may be given");
-        } else {
-            path = arg;
-        }
-    }
-    if (path.empty()) return usage_error("no file");
+
+    CLI::App app("", "veska-dis");
+    cli_begin(app, "[--base ADDR] [--start ADDR] [--count N] FILE");
+    app.footer("Numbers may be decimal, $hex, 0xhex or %binary.");
+    auto number = [&](const char* name, const char* value_name, const char* help, uint64_t limit, int64_t& target) {
+        std::string option = name;
+        cli_value(app, name, value_name, help, [option, limit, &target](const std::string& text) {
+            uint64_t value = 0;
+            if (!parse_number(text, value) || value > limit) throw CliError("bad value '" + text + "' for " + option);
+            target = static_cast<int64_t>(value);
+        });
+    };
+    number("--base", "ADDR", "address of the file's first byte (default 0)", 0xFFFF, base);
+    number("--start", "ADDR", "first address to disassemble (default: the base)", 0xFFFF, start);
+    number("--count", "N", "number of instructions (default: to the end of the file)", INT32_MAX, count);
+    cli_value(app, "FILE", "", "", [&](const std::string& text) { path = text; });
+    cli_end(app);
+
+    CliChecks checks;
+    checks.missing_value = [](const std::string& option) { throw CliError("missing value after " + option); };
+    checks.extra_argument = [](const std::string& argument) {
+        if (argument.size() > 1 && argument[0] == '-') throw CliError("unknown option " + argument);
+        throw CliError("only one file may be given");
+    };
+    checks.finish = [&] {
+        if (path.empty()) throw CliError("no file");
+    };
+    if (std::optional<int> status = cli_parse(app, argc, argv, checks)) return *status;
+
     std::string content;
     if (!read_whole_file(path, content)) {
         std::fprintf(stderr, "veska-dis: cannot read '%s'\n", path.c_str());

@@ -251,32 +251,3 @@ bool read_whole_file(const std::string& path, std::string& content) {
     content = buffer.str();
     return true;
 }
-
-bool parse_number(std::string_view text, int64_t& value) {
-    bool negative = text.starts_with("-");
-    if (negative) text.remove_prefix(1);
-    int radix = 10;
-    if (text.starts_with("$")) {
-        radix = 16;
-        text.remove_prefix(1);
-    } else if (text.starts_with("0x") || text.starts_with("0X")) {
-        radix = 16;
-        text.remove_prefix(2);
-    } else if (text.starts_with("%")) {
-        radix = 2;
-        text.remove_prefix(1);
-    }
-    if (text.empty() || text.size() > 16) return false;
-    uint64_t result = 0;
-    for (char c : text) {
-        int digit = c >= '0' && c <= '9'   ? c - '0'
-                    : c >= 'a' && c <= 'f' ? c - 'a' + 10
-                    : c >= 'A' && c <= 'F' ? c - 'A' + 10
-                                           : 99;
-        if (digit >= radix) return false;
-        result = result * static_cast<uint64_t>(radix) + static_cast<uint64_t>(digit);
-    }
-    if (result > 0x7FFFFFFFFFFFFFFFULL) return false;
-    value = negative ? -static_cast<int64_t>(result) : static_cast<int64_t>(result);
-    return true;
-}

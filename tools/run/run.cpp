@@ -303,15 +303,6 @@ int run(const RunOptions& options, const char* argv0) {
 
 int main(int argc, char** argv) {
     RunOptions options;
-    std::string error;
-    ParseResult parsed = parse_run_options(argc, argv, options, error);
-    if (parsed == ParseResult::HELP) {
-        std::fputs(run_usage(), stdout);
-        return 0;
-    }
-    if (parsed == ParseResult::BAD) {
-        std::fprintf(stderr, "veska-run: %s\n%s", error.c_str(), run_usage());
-        return 2;
-    }
+    if (std::optional<int> status = parse_run_options(argc, argv, options)) return *status;
     return run(options, argv[0]);
 }

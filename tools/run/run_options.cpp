@@ -2,10 +2,10 @@
 
 #include <algorithm>
 #include <cctype>
-#include <charconv>
 #include <cstring>
 #include <filesystem>
 
+#include "cli.h"
 #include "machine.h"
 
 namespace {
@@ -15,45 +15,10 @@ constexpr uint64_t DEFAULT_TYPE_HOLD = 3;
 constexpr uint64_t DEFAULT_TYPE_AT = 50;
 constexpr uint64_t DEFAULT_PRESS_FRAMES = 3;
 
-const char USAGE[] =
-    "usage: veska-run [options]\n"
-    "Runs the Thomson MO5 without a window.\n"
-    "\n"
-    "  --rom FILE             system ROM image (default: veska.sys beside veska-run,\n"
-    "                         else veska/veska.sys in $XDG_DATA_HOME, then in $XDG_DATA_DIRS)\n"
-    "  --frames N             run N frames (20 ms of MO5 time each), then stop\n"
-    "  --speed PERCENT        pace in real time at 10-999 % (default: as fast as possible)\n"
-    "  --k7 FILE              open a K7 cassette image, read-only (it must exist)\n"
-    "  --k7-write             allow writing to the K7 image, creating it if missing\n"
-    "  --k7-rewind-at FRAME   rewind the cassette before that frame\n"
-    "  --k7-end-at FRAME      wind the cassette to its end before that frame\n"
-    "  --cartridge FILE       load a cartridge image before the first frame\n"
-    "  --type TEXT            type TEXT on the MO5 keyboard; \\n is Ent\n"
-    "  --type-at FRAME        frame where typing starts (default 50)\n"
-    "  --type-hold FRAMES     frames each typed key is held, and released (default 3)\n"
-    "  --press FRAME:KEY[:N]  hold KEY for N frames (default 3); KEY is a key legend\n"
-    "                         (Stop, Ent, Basic, Space, A...), joy1-up..joy2-fire, or a\n"
-    "                         host key index such as 0x148\n"
-    "  --mouse FRAME:X,Y[:down|up]\n"
-    "                         move the mouse (drawing-area coordinates at the zoom)\n"
-    "  --init-at FRAME        Init program before that frame\n"
-    "  --reset-at FRAME       Hard reset before that frame\n"
-    "  --devices LIST         e.g. speaker=off,joysticks=off,light-pen=off,tape-unit=off\n"
-    "  --zoom N | XxY         zoom factors 1-4 (default 2, as the window starts) for the\n"
-    "                         mouse; screenshots are scaled by them only when given\n"
-    "  --screenshot FILE.png  save the 336 x 216 screen at the end\n"
-    "  --screenshot-every N DIR\n"
-    "                         save the screen after every N frames into DIR\n"
-    "  --wav FILE.wav         save the sound as the sound device receives it\n"
-    "  --stats                print frames, instructions and speed at the end\n"
-    "  --stats-every N        also print them for every stretch of N frames\n"
-    "  --trace N              print the first N instructions executed\n"
-    "  --load-state FILE      start from a state file instead of the boot\n"
-    "  --save-state FILE      save the machine's state after the last frame\n"
-    "  --save-state-at FRAME:FILE\n"
-    "                         save it after FRAME frames, before that frame's input\n"
-    "                         (repeatable); frames count from this run's start\n"
-    "  --help                 show this text\n"
+const char DESCRIPTION[] = "Runs the Thomson MO5 without a window.";
+
+const char FOOTER[] =
+    "Numbers may be decimal, $hex, 0xhex or %binary.\n"
     "\n"
     "Messages go to stderr as they come, with their caption; a message about a\n"
     "file is followed by a line with the file and the system's reason.\n"
@@ -65,20 +30,7 @@ const char USAGE[] =
     "  1  a fatal message (such as no ROM image), or an output that cannot be written\n"
     "  2  bad arguments\n"
     "  3  the run showed at least one \"VESKA error\" message (a K7 or cartridge\n"
-    "     error, an undefined opcode); statistics and outputs are still written\n";
-
-bool parse_number(const std::string& text, uint64_t& value) {
-    if (text.empty()) return false;
-    int base = 10;
-    const char* begin = text.data();
-    if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
-        base = 16;
-        begin += 2;
-    }
-    const char* end = text.data() + text.size();
-    auto [ptr, ec] = std::from_chars(begin, end, value, base);
-    return ec == std::errc() && ptr == end;
-}
+    "     error, an undefined opcode); statistics and outputs are still written";
 
 std::vector<std::string> split(const std::string& text, char separator) {
     std::vector<std::string> parts;
@@ -313,11 +265,9 @@ void add_simple_event(RunOptions& options, uint64_t frame, ScheduledEvent::Kind 
 
 }  // namespace
 
-const char* run_usage() { return USAGE; }
-
 bool resolve_key_name(const std::string& name, uint16_t& host_key, std::string& error) {
     uint64_t index = 0;
-    if (name.size() > 2 && name[0] == '0' && (name[1] == 'x' || name[1] == 'X')) {
+    if (name.starts_with("0x") || name.starts_with("0X") || name.starts_with('$')) {
         if (parse_number(name, index) && index < HOST_KEY_COUNT) {
             host_key = static_cast<uint16_t>(index);
             return true;
@@ -344,132 +294,141 @@ bool resolve_key_name(const std::string& name, uint16_t& host_key, std::string& 
     return false;
 }
 
-ParseResult parse_run_options(int argc, char** argv, RunOptions& options, std::string& error) {
+std::optional<int> parse_run_options(int argc, char** argv, RunOptions& options) {
     std::vector<std::string> texts;
     uint64_t type_at = DEFAULT_TYPE_AT;
     uint64_t type_hold = DEFAULT_TYPE_HOLD;
 
-    for (int i = 1; i < argc; ++i) {
-        std::string option = argv[i];
-        std::string value;
-        bool has_inline_value = false;
-        if (option.rfind("--", 0) == 0) {
-            size_t equals = option.find('=');
-            if (equals != std::string::npos) {
-                value = option.substr(equals + 1);
-                option = option.substr(0, equals);
-                has_inline_value = true;
-            }
-        }
-        auto take = [&](std::string& out) {
-            if (has_inline_value) {
-                out = value;
-                return true;
-            }
-            if (i + 1 >= argc) {
-                error = option + " needs a value";
-                return false;
-            }
-            out = argv[++i];
-            return true;
-        };
-        auto take_number = [&](uint64_t& out, uint64_t low, uint64_t high) {
-            std::string text;
-            if (!take(text)) return false;
-            if (!parse_number(text, out) || out < low || out > high) {
-                error = option + ": bad number '" + text + "'";
-                return false;
-            }
-            return true;
-        };
+    CLI::App app(DESCRIPTION, "veska-run");
+    cli_begin(app, "[options]");
+    app.footer(FOOTER);
 
-        uint64_t number = 0;
-        std::string text;
-        if (option == "--help" || option == "-h") return ParseResult::HELP;
-        if (option == "--rom") {
-            if (!take(text)) return ParseResult::BAD;
-            options.rom_path = absolute(text);
-        } else if (option == "--frames") {
-            if (!take_number(number, 0, UINT64_MAX)) return ParseResult::BAD;
-            options.frames = number;
-        } else if (option == "--speed") {
-            if (!take_number(number, 10, 999)) return ParseResult::BAD;
-            options.speed_percent = static_cast<uint32_t>(number);
-        } else if (option == "--k7") {
-            if (!take(text)) return ParseResult::BAD;
-            options.k7_path = absolute(text);
-        } else if (option == "--k7-write") {
-            options.k7_write = true;
-        } else if (option == "--k7-rewind-at" || option == "--k7-end-at") {
-            if (!take_number(number, 0, UINT64_MAX)) return ParseResult::BAD;
-            add_simple_event(options, number,
-                             option == "--k7-rewind-at" ? ScheduledEvent::K7_REWIND : ScheduledEvent::K7_END);
-        } else if (option == "--cartridge") {
-            if (!take(text)) return ParseResult::BAD;
-            options.cartridge_path = absolute(text);
-        } else if (option == "--type") {
-            if (!take(text)) return ParseResult::BAD;
-            texts.push_back(text);
-        } else if (option == "--type-at") {
-            if (!take_number(type_at, 0, UINT64_MAX)) return ParseResult::BAD;
-        } else if (option == "--type-hold") {
-            if (!take_number(type_hold, 1, 1000)) return ParseResult::BAD;
-        } else if (option == "--press") {
-            if (!take(text) || !parse_press(options, text, error)) return ParseResult::BAD;
-        } else if (option == "--mouse") {
-            if (!take(text) || !parse_mouse(options, text, error)) return ParseResult::BAD;
-        } else if (option == "--init-at" || option == "--reset-at") {
-            if (!take_number(number, 0, UINT64_MAX)) return ParseResult::BAD;
-            add_simple_event(options, number,
-                             option == "--init-at" ? ScheduledEvent::INIT_PROGRAM : ScheduledEvent::HARD_RESET);
-        } else if (option == "--devices") {
-            if (!take(text) || !parse_devices(options, text, error)) return ParseResult::BAD;
-        } else if (option == "--zoom") {
-            if (!take(text) || !parse_zoom(options, text, error)) return ParseResult::BAD;
-        } else if (option == "--screenshot") {
-            if (!take(text)) return ParseResult::BAD;
-            options.screenshot_path = absolute(text);
-        } else if (option == "--screenshot-every") {
-            if (!take_number(number, 1, UINT64_MAX)) return ParseResult::BAD;
-            if (i + 1 >= argc) {
-                error = "--screenshot-every needs N and DIR";
-                return ParseResult::BAD;
+    // Every option acts when it is read: the scripted input keeps the
+    // command line's order within a frame, and a repeated option acts again.
+    auto value = [&](const char* name, const char* value_name, const char* help,
+                     std::function<void(const std::string&)> take) {
+        cli_value(app, name, value_name, help, std::move(take));
+    };
+    auto number = [&](const char* name, const char* value_name, const char* help, uint64_t low, uint64_t high,
+                      std::function<void(uint64_t)> take) {
+        std::string option = name;
+        cli_value(app, name, value_name, help, [option, low, high, take](const std::string& text) {
+            uint64_t parsed = 0;
+            if (!parse_number(text, parsed) || parsed < low || parsed > high) {
+                throw CliError(option + ": bad number '" + text + "'");
             }
-            options.screenshot_every = number;
-            options.screenshot_directory = absolute(argv[++i]);
-        } else if (option == "--wav") {
-            if (!take(text)) return ParseResult::BAD;
-            options.wav_path = absolute(text);
-        } else if (option == "--stats") {
-            options.stats = true;
-        } else if (option == "--stats-every") {
-            if (!take_number(options.stats_every, 1, UINT64_MAX)) return ParseResult::BAD;
-        } else if (option == "--trace") {
-            if (!take_number(options.trace_count, 0, UINT64_MAX)) return ParseResult::BAD;
-        } else if (option == "--load-state" || option == "--save-state") {
-            if (!take(text)) return ParseResult::BAD;
-            (option == "--load-state" ? options.load_state_path : options.save_state_path) = absolute(text);
-        } else if (option == "--save-state-at") {
-            uint64_t frame = 0;
-            std::string path;
-            if (!take(text) || !parse_frame_prefix(text, frame, path) || path.empty()) {
-                if (error.empty()) error = "--save-state-at takes FRAME:FILE";
-                return ParseResult::BAD;
+            take(parsed);
+        });
+    };
+    // The helpers' own message when they refuse a value.
+    auto checked = [](bool ok, const std::string& error) {
+        if (!ok) throw CliError(error);
+    };
+    auto path = [&](std::string& field) { return [&field](const std::string& text) { field = absolute(text); }; };
+
+    value("--rom", "FILE",
+          "system ROM image (default: veska.sys beside veska-run,\n"
+          "else veska/veska.sys in $XDG_DATA_HOME, then in $XDG_DATA_DIRS)",
+          path(options.rom_path));
+    number("--frames", "N", "run N frames (20 ms of MO5 time each), then stop", 0, UINT64_MAX,
+           [&](uint64_t n) { options.frames = n; });
+    number("--speed", "PERCENT", "pace in real time at 10-999 % (default: as fast as possible)", 10, 999,
+           [&](uint64_t n) { options.speed_percent = static_cast<uint32_t>(n); });
+    value("--k7", "FILE", "open a K7 cassette image, read-only (it must exist)", path(options.k7_path));
+    cli_switch(app, "--k7-write", "allow writing to the K7 image, creating it if missing",
+               [&] { options.k7_write = true; });
+    number("--k7-rewind-at", "FRAME", "rewind the cassette before that frame", 0, UINT64_MAX,
+           [&](uint64_t frame) { add_simple_event(options, frame, ScheduledEvent::K7_REWIND); });
+    number("--k7-end-at", "FRAME", "wind the cassette to its end before that frame", 0, UINT64_MAX,
+           [&](uint64_t frame) { add_simple_event(options, frame, ScheduledEvent::K7_END); });
+    value("--cartridge", "FILE", "load a cartridge image before the first frame", path(options.cartridge_path));
+    value("--type", "TEXT", "type TEXT on the MO5 keyboard; \\n is Ent",
+          [&](const std::string& text) { texts.push_back(text); });
+    number("--type-at", "FRAME", "frame where typing starts (default 50)", 0, UINT64_MAX,
+           [&](uint64_t frame) { type_at = frame; });
+    number("--type-hold", "FRAMES", "frames each typed key is held, and released (default 3)", 1, 1000,
+           [&](uint64_t frames) { type_hold = frames; });
+    value("--press", "FRAME:KEY[:N]",
+          "hold KEY for N frames (default 3); KEY is a key legend\n"
+          "(Stop, Ent, Basic, Space, A...), joy1-up..joy2-fire, or a\n"
+          "host key index such as 0x148",
+          [&](const std::string& text) {
+              std::string error;
+              checked(parse_press(options, text, error), error);
+          });
+    value("--mouse", "FRAME:X,Y[:down|up]", "move the mouse (drawing-area coordinates at the zoom)",
+          [&](const std::string& text) {
+              std::string error;
+              checked(parse_mouse(options, text, error), error);
+          });
+    number("--init-at", "FRAME", "Init program before that frame", 0, UINT64_MAX,
+           [&](uint64_t frame) { add_simple_event(options, frame, ScheduledEvent::INIT_PROGRAM); });
+    number("--reset-at", "FRAME", "Hard reset before that frame", 0, UINT64_MAX,
+           [&](uint64_t frame) { add_simple_event(options, frame, ScheduledEvent::HARD_RESET); });
+    value("--devices", "LIST", "e.g. speaker=off,joysticks=off,light-pen=off,tape-unit=off",
+          [&](const std::string& text) {
+              std::string error;
+              checked(parse_devices(options, text, error), error);
+          });
+    value("--zoom", "N | XxY",
+          "zoom factors 1-4 (default 2, as the window starts) for the\n"
+          "mouse; screenshots are scaled by them only when given",
+          [&](const std::string& text) {
+              std::string error;
+              checked(parse_zoom(options, text, error), error);
+          });
+    value("--screenshot", "FILE.png", "save the 336 x 216 screen at the end", path(options.screenshot_path));
+    CLI::Option* every = app.add_option_function<std::vector<std::string>>(
+        "--screenshot-every",
+        [&](const std::vector<std::string>& values) {
+            uint64_t n = 0;
+            if (!parse_number(values[0], n) || n < 1) {
+                throw CliError("--screenshot-every: bad number '" + values[0] + "'");
             }
-            options.state_saves.push_back(StateSave{frame, absolute(path)});
-        } else {
-            error = "unknown option '" + option + "'";
-            return ParseResult::BAD;
+            options.screenshot_every = n;
+            options.screenshot_directory = absolute(values[1]);
+        },
+        "save the screen after every N frames into DIR");
+    every->expected(2)->option_text("N DIR")->trigger_on_parse();
+    value("--wav", "FILE.wav", "save the sound as the sound device receives it", path(options.wav_path));
+    cli_switch(app, "--stats", "print frames, instructions and speed at the end", [&] { options.stats = true; });
+    number("--stats-every", "N", "also print them for every stretch of N frames", 1, UINT64_MAX,
+           [&](uint64_t n) { options.stats_every = n; });
+    number("--trace", "N", "print the first N instructions executed", 0, UINT64_MAX,
+           [&](uint64_t n) { options.trace_count = n; });
+    value("--load-state", "FILE", "start from a state file instead of the boot", path(options.load_state_path));
+    value("--save-state", "FILE", "save the machine's state after the last frame", path(options.save_state_path));
+    value("--save-state-at", "FRAME:FILE",
+          "save it after FRAME frames, before that frame's input\n"
+          "(repeatable); frames count from this run's start",
+          [&](const std::string& text) {
+              uint64_t frame = 0;
+              std::string file;
+              if (!parse_frame_prefix(text, frame, file) || file.empty()) {
+                  throw CliError("--save-state-at takes FRAME:FILE");
+              }
+              options.state_saves.push_back(StateSave{frame, absolute(file)});
+          });
+    cli_end(app);
+
+    CliChecks checks;
+    checks.missing_value = [](const std::string& option) {
+        if (option == "--screenshot-every") throw CliError("--screenshot-every needs N and DIR");
+        throw CliError(option + " needs a value");
+    };
+    checks.extra_argument = [](const std::string& argument) {
+        throw CliError("unknown option '" + argument.substr(0, argument.find('=')) + "'");
+    };
+    checks.finish = [&] {
+        if (!options.load_state_path.empty() && !options.cartridge_path.empty()) {
+            throw CliError("--load-state and --cartridge cannot be combined: the state holds the cartridge");
         }
-    }
-    if (!options.load_state_path.empty() && !options.cartridge_path.empty()) {
-        error = "--load-state and --cartridge cannot be combined: the state holds the cartridge";
-        return ParseResult::BAD;
-    }
-    std::stable_sort(options.state_saves.begin(), options.state_saves.end(),
-                     [](const StateSave& a, const StateSave& b) { return a.frame < b.frame; });
-    if (!schedule_typing(options, texts, type_at, type_hold, error)) return ParseResult::BAD;
-    std::stable_sort(options.events.begin(), options.events.end(),
-                     [](const ScheduledEvent& a, const ScheduledEvent& b) { return a.frame < b.frame; });
-    return ParseResult::RUN;
+        std::stable_sort(options.state_saves.begin(), options.state_saves.end(),
+                         [](const StateSave& a, const StateSave& b) { return a.frame < b.frame; });
+        std::string error;
+        checked(schedule_typing(options, texts, type_at, type_hold, error), error);
+        std::stable_sort(options.events.begin(), options.events.end(),
+                         [](const ScheduledEvent& a, const ScheduledEvent& b) { return a.frame < b.frame; });
+    };
+    return cli_parse(app, argc, argv, checks);
 }

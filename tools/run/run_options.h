@@ -51,15 +51,12 @@ struct RunOptions {
     std::vector<StateSave> state_saves;        // --save-state-at, sorted by frame
 };
 
-enum class ParseResult { RUN, HELP, BAD };
-
-// Parses the arguments; relative paths are made absolute. On BAD, `error`
-// says what is wrong.
-ParseResult parse_run_options(int argc, char** argv, RunOptions& options, std::string& error);
-
-const char* run_usage();
+// Parses the arguments; relative paths are made absolute. Nothing: run.
+// Otherwise the exit status: 0 after --help or --version, 2 after a bad
+// argument (its message and the help went to stderr).
+std::optional<int> parse_run_options(int argc, char** argv, RunOptions& options);
 
 // The host key index that a --press KEY names: a legend of the Keyboard
 // layout dialog ("Stop", "Ent", "A"...), a joystick key ("joy1-up",
-// "joy2-fire"...), or a host key index ("0x148"). False if unknown.
+// "joy2-fire"...), or a host key index ("0x148", "$148"). False if unknown.
 bool resolve_key_name(const std::string& name, uint16_t& host_key, std::string& error);
