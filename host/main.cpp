@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -49,6 +50,13 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "veska: %s\n%s", command_line.error.c_str(), command_line_usage().c_str());
         return 2;
     case CommandLine::Action::RUN: break;
+    }
+    // The start-up makes the program's directory the current one: files
+    // named relative to where the program was started are taken from there.
+    for (std::string& file : command_line.files) {
+        std::error_code failed;
+        std::filesystem::path absolute = std::filesystem::absolute(file, failed);
+        if (!failed) file = absolute.string();
     }
 
     previous_message_handler = qInstallMessageHandler(message_handler);
