@@ -31,7 +31,7 @@ fail() { echo "FAIL: $*"; [ -s "$work/veska.log" ] && tail -n 40 "$work/veska.lo
 # The program in a directory of its own with the tape reader ROM beside it;
 # the files elsewhere, named relative to the directory it is started in.
 mkdir "$work/bin" "$work/files" || fail "cannot set up $work"
-cp "$veska" "$work/bin/veska" && "$rom_writer" --tape-reader "$work/bin/veska.sys" || fail "cannot set up $work"
+cp "$veska" "$work/bin/veska" && "$rom_writer" "$work/bin/veska.sys" tape-reader || fail "cannot set up $work"
 tape_hex=81422418FF00AA0F
 printf '\201\102\044\030\377\000\252\017\063\063' >"$work/files/tape.k7"
 echo "not for VESKA" >"$work/files/notes.txt"
