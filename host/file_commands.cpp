@@ -2,7 +2,10 @@
 // dialog is used here, so the commands build and are tested without Qt.
 #include "file_commands.h"
 
+#include <filesystem>
+
 #include "driver.h"
+#include "host_file.h"
 #include "machine.h"
 #include "state.h"
 
@@ -31,6 +34,43 @@ void load_cartridge() {
     OpenFileResult choice = platform_open_file_dialog(request);
     if (!choice.accepted) return;
     load_cartridge_file(choice.path);
+}
+
+OutsideFileKind outside_file_kind(const std::string& path) {
+    std::string extension = std::filesystem::path(path).extension().string();
+    for (char& c : extension) {
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+    if (extension == ".k7") return OutsideFileKind::TAPE;
+    if (extension == ".rom") return OutsideFileKind::CARTRIDGE;
+    return OutsideFileKind::OTHER;
+}
+
+bool open_outside_file(const std::string& path) {
+    switch (outside_file_kind(path)) {
+    case OutsideFileKind::TAPE: {
+        // Nobody has been asked before creating a file, so a missing one is
+        // an open error. Opening closes the tape that was in, whatever the
+        // result; the menu then shows the drive as it is.
+        bool inserted = tape_insert(path, true, false);
+        update_tape_menu(device_settings.tape_unit);
+        return inserted;
+    }
+    case OutsideFileKind::CARTRIDGE:
+        // A loaded cartridge is replaced as by "&Unload cartridge" then
+        // "&Load cartridge"; it stays when the new file cannot be opened,
+        // which load_cartridge_file then reports.
+        if (cartridge_slot.loaded) {
+            HostFile probe;
+            if (host_file_open_read(probe, path)) {
+                host_file_close(probe);
+                unload_cartridge();
+            }
+        }
+        return load_cartridge_file(path);
+    case OutsideFileKind::OTHER: break;
+    }
+    return false;
 }
 
 namespace {

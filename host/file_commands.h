@@ -4,9 +4,27 @@
 // part that acts on it, tape_insert, load_cartridge_file, state_save_file
 // and state_load_file, which raise the messages and set the menu; a state
 // file's failure is reported with report_state_error.
+//
+// Files handed to the program from outside, on its command line or dropped
+// on the window, go the same way without a dialog: open_outside_file.
 #pragma once
+
+#include <string>
 
 void tape_open();
 void load_cartridge();
 void state_save_command();
 void state_load_command();
+
+// What a file from outside is, by the extension of its name (any case): a
+// cassette image (.k7), a cartridge image (.rom), or neither.
+enum class OutsideFileKind { TAPE, CARTRIDGE, OTHER };
+OutsideFileKind outside_file_kind(const std::string& path);
+
+// Acts on a file from outside as the menu command does with that file
+// chosen: a K7 file is inserted write-protected (the open dialog's read-only
+// box left checked), replacing an open one, and is never created; a
+// cartridge image is loaded, a loaded cartridge being unloaded first. The
+// same messages on failure; the menu follows. Another kind of file is left
+// alone without a message. False when nothing was opened or loaded.
+bool open_outside_file(const std::string& path);

@@ -1,10 +1,15 @@
-// Program entry: the application, the main window (whose creation runs the
-// start-up) and the event loop. Without a display the window cannot be
-// created, and the program says so and ends instead of aborting.
+// Program entry: the command line, the application, the main window (whose
+// creation runs the start-up), the files given, and the event loop. Without
+// a display the window cannot be created, and the program says so and ends
+// instead of aborting.
 #include <QApplication>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
 
+#include "command_line.h"
 #include "host.h"
 #include "window.h"
 
@@ -34,8 +39,30 @@ void message_handler(QtMsgType type, const QMessageLogContext& context, const QS
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Options and file kinds are settled before anything else: help, version
+    // and usage errors need no display and open no window.
+    std::vector<std::string> arguments;
+    for (int i = 1; i < argc; ++i) arguments.emplace_back(argv[i]);
+    CommandLine command_line = parse_command_line(arguments);
+    switch (command_line.action) {
+    case CommandLine::Action::HELP: std::fputs(command_line_help().c_str(), stdout); return 0;
+    case CommandLine::Action::VERSION: std::fputs(command_line_version().c_str(), stdout); return 0;
+    case CommandLine::Action::USAGE_ERROR:
+        std::fprintf(stderr, "veska: %s\n%s", command_line.error.c_str(), command_line_usage().c_str());
+        return 2;
+    case CommandLine::Action::RUN: break;
+    }
+    // The start-up makes the program's directory the current one: files
+    // named relative to where the program was started are taken from there.
+    for (std::string& file : command_line.files) {
+        std::error_code failed;
+        std::filesystem::path absolute = std::filesystem::absolute(file, failed);
+        if (!failed) file = absolute.string();
+    }
+
     previous_message_handler = qInstallMessageHandler(message_handler);
-    // The command line is not used: Qt sees the program name only.
+    // Qt sees the program name only: its own options (-platform, -style...)
+    // are not the program's.
     int qt_argc = 1;
     char* qt_argv[] = {argc > 0 ? argv[0] : nullptr, nullptr};
     QApplication application(qt_argc, qt_argv);
@@ -43,6 +70,8 @@ int main(int argc, char** argv) {
     MainWindow window;
     window_created = true;
     window.show();
+    // After the start-up (ROM image, hard reset), in the order given.
+    window.open_files(command_line.files);
     int status = application.exec();
     // A fatal message ended the program: status 1.
     return host_exit_status != 0 ? host_exit_status : status;

@@ -10,15 +10,19 @@
 #include <QCoreApplication>
 #include <QDialog>
 #include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QFile>
 #include <QIcon>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QTimer>
 #include <cstdlib>
+#include <QUrl>
 #include <string_view>
 
 #ifdef VESKA_HAVE_XCB
@@ -114,6 +118,36 @@ private:
     xcb_atom_t delete_window_atom_ = 0;
 };
 #endif
+// The local files of a drag, in order, as paths; other URLs are left out.
+std::vector<std::string> dragged_local_files(const QMimeData* data) {
+    std::vector<std::string> paths;
+    if (data == nullptr || !data->hasUrls()) return paths;
+    for (const QUrl& url : data->urls()) {
+        if (url.isLocalFile()) paths.push_back(QFile::encodeName(url.toLocalFile()).toStdString());
+    }
+    return paths;
+}
+
+bool any_tape_or_cartridge(const std::vector<std::string>& paths) {
+    for (const std::string& path : paths) {
+        if (outside_file_kind(path) != OutsideFileKind::OTHER) return true;
+    }
+    return false;
+}
+
+// A drop only reads the files where they are: copy (or link) it, never
+// move, so that no file manager removes the file afterwards.
+bool take_drop_action(QDropEvent* event) {
+    if (event->possibleActions() & Qt::CopyAction) {
+        event->setDropAction(Qt::CopyAction);
+    } else if (event->possibleActions() & Qt::LinkAction) {
+        event->setDropAction(Qt::LinkAction);
+    } else {
+        return false;
+    }
+    event->accept();
+    return true;
+}
 
 }  // namespace
 
@@ -241,6 +275,8 @@ MainWindow::MainWindow() {
     setWindowTitle(QString::fromLatin1(WINDOW_TITLE));
     setWindowIcon(QIcon(QString::fromLatin1(ICON_RESOURCE_PATH)));
     build_menu();
+    // Cassette and cartridge images can be dropped on the window.
+    setAcceptDrops(true);
 
     display_ = new DisplayWidget(this);
     setCentralWidget(display_);
@@ -419,6 +455,37 @@ void MainWindow::closeEvent(QCloseEvent* event) {
     // No confirmation: the window closes and the program ends.
     shut_down();
     event->accept();
+}
+
+void MainWindow::dragEnterEvent(QDragEnterEvent* event) {
+    // Only local files, and only when there is a K7 or cartridge image among
+    // them; the others of a drop are then passed over.
+    if (!any_tape_or_cartridge(dragged_local_files(event->mimeData())) || !take_drop_action(event)) event->ignore();
+}
+
+void MainWindow::dropEvent(QDropEvent* event) {
+    std::vector<std::string> paths = dragged_local_files(event->mimeData());
+    if (!any_tape_or_cartridge(paths) || !take_drop_action(event)) {
+        event->ignore();
+        return;
+    }
+    // Acted on after the drop has been answered, so that the program the
+    // files come from is not kept waiting by a message box.
+    open_files(std::move(paths));
+}
+
+void MainWindow::open_files(std::vector<std::string> paths) {
+    if (paths.empty()) return;
+    QTimer::singleShot(0, this, [this, paths = std::move(paths)]() mutable {
+        if (closed_) return;
+        // A modal window runs its own loop, maybe inside a frame (a hook's
+        // message): the files wait until it has gone.
+        if (QApplication::activeModalWidget() != nullptr) {
+            QTimer::singleShot(50, this, [this, paths = std::move(paths)]() mutable { open_files(std::move(paths)); });
+            return;
+        }
+        for (const std::string& path : paths) open_outside_file(path);
+    });
 }
 
 void MainWindow::run_command(int id) {

@@ -7,6 +7,8 @@
 #include <bitset>
 #include <cstdint>
 #include <map>
+#include <string>
+#include <vector>
 
 class QAbstractNativeEventFilter;
 class QAction;
@@ -52,6 +54,10 @@ public:
     // same amount.
     void apply_zoom(int zoom_x, int zoom_y);
     QAction* menu_action(int id) const;
+    // Acts on files from outside (the command line, a drop), in order, with
+    // open_outside_file, as soon as the event loop runs with no modal window
+    // open: between frames, never inside a message box's or a dialog's loop.
+    void open_files(std::vector<std::string> paths);
     DisplayWidget* display() const { return display_; }
 
     uint64_t frames_run = 0;  // WM_RUN_FRAME events answered with a frame
@@ -75,6 +81,8 @@ public:
 protected:
     void customEvent(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:

@@ -1,7 +1,10 @@
 // "&Open k7" and "&Load cartridge": the file dialog each shows, and the
-// choice handed to the part that acts on it. On the headless platform, whose
-// dialogs are answered from queued choices.
+// choice handed to the part that acts on it; and the files handed from
+// outside (command line, drop), which go the same way without a dialog. On
+// the headless platform, whose dialogs are answered from queued choices.
 #include <gtest/gtest.h>
+
+#include <filesystem>
 
 #include "cpu.h"
 #include "driver.h"
@@ -111,6 +114,148 @@ TEST_F(FileCommandsTest, ChosenCartridgeIsLoaded) {
     ASSERT_EQ(headless_platform.messages.size(), 1u);
     EXPECT_EQ(headless_platform.messages[0].text, "Cartridge file opening error");
     EXPECT_TRUE(headless_platform.menu_items.empty());
+}
+
+TEST(OutsideFileKind, ByTheNamesExtensionInAnyCase) {
+    struct Case {
+        const char* path;
+        OutsideFileKind kind;
+    };
+    const Case cases[] = {
+        {"tape.k7", OutsideFileKind::TAPE},
+        {"/home/me/Games/TAPE.K7", OutsideFileKind::TAPE},
+        {"a.b.K7", OutsideFileKind::TAPE},
+        {"game.rom", OutsideFileKind::CARTRIDGE},
+        {"dir.k7/game.Rom", OutsideFileKind::CARTRIDGE},
+        {"notes.txt", OutsideFileKind::OTHER},
+        {"tape.k7.txt", OutsideFileKind::OTHER},
+        {"tape.k77", OutsideFileKind::OTHER},
+        {"k7", OutsideFileKind::OTHER},
+        {".k7", OutsideFileKind::OTHER},  // a hidden file with no extension
+        {"dir.rom/", OutsideFileKind::OTHER},
+        {"state.vst", OutsideFileKind::OTHER},
+        {"", OutsideFileKind::OTHER},
+    };
+    for (const Case& c : cases) EXPECT_EQ(outside_file_kind(c.path), c.kind) << c.path;
+}
+
+TEST_F(FileCommandsTest, OutsideTapeIsInsertedWriteProtected) {
+    std::string first = directory.file("first.k7");
+    std::string second = directory.file("SECOND.K7");
+    write_file(first, {0x11, 0x22});
+    write_file(second, {0x33});
+    tape_drive.write_protected = false;
+    EXPECT_TRUE(open_outside_file(first));
+    EXPECT_TRUE(host_file_is_open(tape_drive.file));
+    EXPECT_TRUE(tape_drive.write_protected);
+    EXPECT_FALSE(headless_menu_enabled(MENU_OPEN_K7));
+    for (int id : {MENU_REWIND_K7, MENU_K7_END, MENU_CLOSE_K7}) EXPECT_TRUE(headless_menu_enabled(id)) << id;
+    EXPECT_EQ(tape_read_byte(), 0x11);
+    EXPECT_FALSE(tape_write_byte(0x99));
+    ASSERT_EQ(headless_platform.messages.size(), 1u);
+    EXPECT_EQ(headless_platform.messages[0].text, "K7 is write protected");
+    EXPECT_EQ(read_file(first), (std::vector<uint8_t>{0x11, 0x22}));
+
+    // A second tape replaces the first, from its start.
+    EXPECT_TRUE(open_outside_file(second));
+    EXPECT_EQ(tape_drive.file.path, second);
+    EXPECT_EQ(tape_read_byte(), 0x33);
+    // The tape that is in, again: back at its start.
+    EXPECT_EQ(tape_read_byte(), 0x00);
+    EXPECT_TRUE(open_outside_file(second));
+    EXPECT_EQ(tape_read_byte(), 0x33);
+    EXPECT_TRUE(headless_platform.file_requests.empty()) << "no dialog";
+}
+
+TEST_F(FileCommandsTest, MissingOutsideTapeIsAnOpenErrorAndNotCreated) {
+    std::string present = directory.file("present.k7");
+    write_file(present, {0x01});
+    ASSERT_TRUE(open_outside_file(present));
+    headless_reset();
+    for (const std::string& path : {directory.file("missing.k7"), directory.path().string() + "/sub.k7"}) {
+        if (path.ends_with("sub.k7")) std::filesystem::create_directory(path);
+        EXPECT_FALSE(open_outside_file(path)) << path;
+        EXPECT_FALSE(host_file_is_open(tape_drive.file)) << path;
+        // The tape that was in has gone: the menu says so.
+        EXPECT_TRUE(headless_menu_enabled(MENU_OPEN_K7));
+        for (int id : {MENU_REWIND_K7, MENU_K7_END, MENU_CLOSE_K7}) EXPECT_FALSE(headless_menu_enabled(id)) << id;
+    }
+    EXPECT_FALSE(std::filesystem::exists(directory.file("missing.k7")));
+    ASSERT_EQ(headless_platform.messages.size(), 2u);
+    for (const MessageBoxRequest& message : headless_platform.messages) {
+        EXPECT_EQ(message.text, "K7 file open error");
+        EXPECT_EQ(message.caption, "VESKA error");
+        EXPECT_EQ(message.icon, MessageIcon::EXCLAMATION);
+    }
+}
+
+TEST_F(FileCommandsTest, OutsideTapeWithTheUnitDisconnectedKeepsTheMenuGrayed) {
+    // As after the Devices dialog: nothing of the drive is enabled.
+    device_settings.tape_unit = false;
+    std::string path = directory.file("tape.k7");
+    write_file(path, {0x42});
+    EXPECT_TRUE(open_outside_file(path));
+    EXPECT_TRUE(host_file_is_open(tape_drive.file));
+    for (int id : {MENU_OPEN_K7, MENU_REWIND_K7, MENU_K7_END, MENU_CLOSE_K7}) EXPECT_FALSE(headless_menu_enabled(id)) << id;
+    EXPECT_EQ(tape_read_byte(), 0);  // no unit: zero bytes
+}
+
+TEST_F(FileCommandsTest, OutsideCartridgeIsLoadedAndReplacesALoadedOne) {
+    std::string big = directory.file("big.rom");
+    std::string small = directory.file("SMALL.ROM");
+    write_file(big, std::vector<uint8_t>(16384, 0x5C));
+    write_file(small, std::vector<uint8_t>(4096, 0x6D));
+    cpu.PC = 0x1234;
+    EXPECT_TRUE(open_outside_file(big));
+    EXPECT_EQ(machine_memory.main[0xB000], 0x5C);
+    EXPECT_EQ(machine_memory.main[0xEFFF], 0x5C);
+    EXPECT_EQ(cpu.PC, 0xF000);
+    EXPECT_FALSE(headless_menu_enabled(MENU_LOAD_CARTRIDGE));
+    EXPECT_TRUE(headless_menu_enabled(MENU_UNLOAD_CARTRIDGE));
+
+    // Replaced as by an unload then a load: what the shorter one does not
+    // cover is the ROM image again, and the hooks are back in place.
+    machine_memory.main[0x3000] = 0x77;
+    EXPECT_TRUE(open_outside_file(small));
+    EXPECT_EQ(machine_memory.main[0xB000], 0x6D);
+    EXPECT_EQ(machine_memory.main[0xBFFF], 0x6D);
+    EXPECT_EQ(machine_memory.main[0xC000], rom.bytes[0]);
+    EXPECT_EQ(machine_memory.main[0xEFFF], rom.bytes[0x2FFF]);
+    EXPECT_EQ(machine_memory.main[0xF168], 0x41);
+    EXPECT_NE(machine_memory.main[0x3000], 0x77) << "hard reset";
+    EXPECT_TRUE(cartridge_slot.loaded);
+    EXPECT_FALSE(headless_menu_enabled(MENU_LOAD_CARTRIDGE));
+    EXPECT_TRUE(headless_menu_enabled(MENU_UNLOAD_CARTRIDGE));
+    EXPECT_TRUE(headless_platform.messages.empty());
+    EXPECT_TRUE(headless_platform.file_requests.empty()) << "no dialog";
+
+    // One that cannot be opened leaves the loaded one where it is.
+    headless_reset();
+    machine_memory.main[0x3000] = 0x77;
+    cpu.PC = 0x1234;
+    EXPECT_FALSE(open_outside_file(directory.file("missing.rom")));
+    ASSERT_EQ(headless_platform.messages.size(), 1u);
+    EXPECT_EQ(headless_platform.messages[0].text, "Cartridge file opening error");
+    EXPECT_EQ(headless_platform.messages[0].icon, MessageIcon::EXCLAMATION);
+    EXPECT_EQ(machine_memory.main[0xB000], 0x6D);
+    EXPECT_EQ(machine_memory.main[0x3000], 0x77);
+    EXPECT_EQ(cpu.PC, 0x1234);
+    EXPECT_TRUE(cartridge_slot.loaded);
+    EXPECT_TRUE(headless_platform.menu_items.empty());
+}
+
+TEST_F(FileCommandsTest, OtherOutsideFilesAreLeftAlone) {
+    std::string notes = directory.file("notes.txt");
+    write_file(notes, {0x01, 0x02});
+    cpu.PC = 0x1234;
+    for (const std::string& path : {notes, directory.file("missing.txt"), directory.file("state.vst")}) {
+        EXPECT_FALSE(open_outside_file(path)) << path;
+    }
+    EXPECT_TRUE(headless_platform.messages.empty());
+    EXPECT_TRUE(headless_platform.menu_items.empty());
+    EXPECT_FALSE(host_file_is_open(tape_drive.file));
+    EXPECT_EQ(cpu.PC, 0x1234);
+    EXPECT_FALSE(std::filesystem::exists(directory.file("missing.txt")));
 }
 
 }  // namespace

@@ -10,6 +10,12 @@
 // Sound: the loop is 340 instructions long, 20 samples of 17 instructions at
 // 100 %, and flips the speaker bit once per loop: a square wave of 20 samples
 // at 0x80 and 20 at 0x00, 551.25 Hz at 22050 samples per second.
+//
+// A second image, the tape reader, paints the same screen and then reads
+// the cassette through the ROM's read-byte routine (0xF181, a hook once
+// patched): each byte read that is not 0xF0, the value A keeps while no tape
+// is in, goes to the next of cells 0-7, so the first eight bytes of a tape
+// show there; then it waits for ever.
 #pragma once
 
 #include <array>
@@ -83,14 +89,39 @@ inline const std::vector<uint8_t>& program() {
     return bytes;
 }
 
-inline std::vector<uint8_t> image() {
+// The program's first part, which paints the screen (F000-F036).
+constexpr size_t PAINT_BYTES = 0x37;
+constexpr uint8_t NO_TAPE_BYTE = 0xF0;
+constexpr size_t TAPE_CELLS = 8;
+
+inline std::vector<uint8_t> tape_reader_program() {
+    std::vector<uint8_t> bytes(program().begin(), program().begin() + PAINT_BYTES);
+    const std::vector<uint8_t> reader = {
+        0x10, 0xCE, 0x9F, 0x00,  // F037 LDS #$9F00        a stack in RAM for JSR
+        0x8E, 0x00, 0x00,        // F03B LDX #$0000        cell 0 of the pixel plane
+        0x86, NO_TAPE_BYTE,      // F03E LDA #$F0          loop
+        0xBD, 0xF1, 0x81,        // F040 JSR $F181         read a byte into A
+        0x81, NO_TAPE_BYTE,      // F043 CMPA #$F0
+        0x27, 0xF7,              // F045 BEQ $F03E         no tape (yet)
+        0xA7, 0x80,              // F047 STA ,X+
+        0x8C, 0x00, TAPE_CELLS,  // F049 CMPX #$0008
+        0x26, 0xF0,              // F04C BNE $F03E
+        0x20, 0xFE,              // F04E BRA $F04E         done
+    };
+    bytes.insert(bytes.end(), reader.begin(), reader.end());
+    return bytes;
+}
+
+inline std::vector<uint8_t> image_of(const std::vector<uint8_t>& code) {
     std::vector<uint8_t> rom(ROM_BYTES, 0x12);  // NOPs
-    const std::vector<uint8_t>& code = program();
     for (size_t i = 0; i < code.size(); ++i) rom[PROGRAM_START - ROM_BASE + i] = code[i];
     rom[0xFFFE - ROM_BASE] = PROGRAM_START >> 8;  // reset vector
     rom[0xFFFF - ROM_BASE] = PROGRAM_START & 0xFF;
     return rom;
 }
+
+inline std::vector<uint8_t> image() { return image_of(program()); }
+inline std::vector<uint8_t> tape_reader_image() { return image_of(tape_reader_program()); }
 
 // A ROM that meets an undefined opcode (0xC7) in every frame: F000 holds
 // it, F001 branches back to it.
@@ -114,11 +145,12 @@ inline std::vector<uint8_t> idle_image() {
     return rom;
 }
 
-enum class RomKind { TEST, ILLEGAL_OPCODE, IDLE };
+enum class RomKind { TEST, ILLEGAL_OPCODE, IDLE, TAPE_READER };
 
 inline bool write_image(const std::string& path, RomKind kind = RomKind::TEST) {
     std::vector<uint8_t> rom = kind == RomKind::ILLEGAL_OPCODE ? illegal_opcode_image()
                                : kind == RomKind::IDLE         ? idle_image()
+                               : kind == RomKind::TAPE_READER  ? tape_reader_image()
                                                                : image();
     FILE* file = std::fopen(path.c_str(), "wb");
     if (file == nullptr) return false;
@@ -126,20 +158,27 @@ inline bool write_image(const std::string& path, RomKind kind = RomKind::TEST) {
     return std::fclose(file) == 0 && written;
 }
 
-// The expected framebuffer as 0xRRGGBB values, 336 x 216, once the program
-// has painted the screen; cells 0-2 by the keys held.
-inline std::vector<uint32_t> expected_picture(bool x_held, bool up_held, bool keypad_8_held) {
+// The expected framebuffer as 0xRRGGBB values, 336 x 216, once a program
+// has painted the screen, with the pixel bytes of the first cells given.
+inline std::vector<uint32_t> expected_picture_with_cells(const std::vector<uint8_t>& first_cells) {
     constexpr int WIDTH = 336, HEIGHT = 216;
     constexpr uint32_t GREEN = 0x00FF00, RED = 0xFF0000, BLUE = 0x0000FF;
     std::vector<uint32_t> pixels(WIDTH * HEIGHT, GREEN);
-    const std::array<bool, 3> held = {x_held, up_held, keypad_8_held};
     for (int cell = 0; cell < 8000; ++cell) {
         uint8_t byte = 0xF0;
-        if (cell < 3) byte = held[cell] ? 0xFF : 0x7F;
+        if (static_cast<size_t>(cell) < first_cells.size()) byte = first_cells[static_cast<size_t>(cell)];
         int x = 8 + 8 * (cell % 40), y = 8 + cell / 40;
         for (int bit = 0; bit < 8; ++bit) pixels[y * WIDTH + x + bit] = (byte >> (7 - bit)) & 1 ? RED : BLUE;
     }
     return pixels;
+}
+
+// The key-probing program's picture: cells 0-2 by the keys held.
+inline std::vector<uint32_t> expected_picture(bool x_held, bool up_held, bool keypad_8_held) {
+    const std::array<bool, 3> held = {x_held, up_held, keypad_8_held};
+    std::vector<uint8_t> cells;
+    for (bool down : held) cells.push_back(down ? 0xFF : 0x7F);
+    return expected_picture_with_cells(cells);
 }
 
 }  // namespace test_rom

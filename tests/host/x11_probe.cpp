@@ -7,6 +7,9 @@
 //       its drawing area (672 x 432, zoom 2) is the bottom of it, under the
 //       menu bar. Waits until the drawing area shows the test picture with
 //       those keys held, pixel for pixel; exit status 0 when it does.
+//   host_x11_probe cells X Y WIDTH HEIGHT HEX [TIMEOUT_MS]
+//       The same for the tape reader's picture, the first cells holding the
+//       bytes HEX (two hex digits a byte, e.g. 81422418).
 //   host_x11_probe first-picture START_NS [TIMEOUT_MS]
 //       Waits for the test ROM's green border anywhere on the screen and
 //       prints the milliseconds since START_NS (CLOCK_REALTIME nanoseconds).
@@ -67,15 +70,14 @@ long picture_mismatches(const QImage& shown, const std::vector<uint32_t>& expect
     return mismatches;
 }
 
-int check_picture(char** argv, int argc) {
+// Waits until the client area at argv[2..5] shows `expected`; `what` names
+// it in the failure.
+int wait_for_picture(char** argv, const std::vector<uint32_t>& expected, int timeout_ms, const std::string& what) {
     int x = std::atoi(argv[2]), y = std::atoi(argv[3]), width = std::atoi(argv[4]), height = std::atoi(argv[5]);
-    bool x_held = std::atoi(argv[6]) != 0, up_held = std::atoi(argv[7]) != 0, keypad_held = std::atoi(argv[8]) != 0;
-    int timeout_ms = argc > 9 ? std::atoi(argv[9]) : 5000;
     if (width != DRAWING_WIDTH || height <= DRAWING_HEIGHT) {
         std::fprintf(stderr, "client area %dx%d is not 672 wide with a menu bar above 432 rows\n", width, height);
         return 1;
     }
-    std::vector<uint32_t> expected = test_rom::expected_picture(x_held, up_held, keypad_held);
     int top = height - DRAWING_HEIGHT;  // the menu bar's height
     QElapsedTimer clock;
     clock.start();
@@ -89,8 +91,25 @@ int check_picture(char** argv, int argc) {
         }
         QThread::msleep(20);
     } while (clock.elapsed() < timeout_ms);
-    std::fprintf(stderr, "picture (keys %d %d %d) differs in %ld pixels\n", x_held, up_held, keypad_held, mismatches);
+    std::fprintf(stderr, "picture (%s) differs in %ld pixels\n", what.c_str(), mismatches);
     return 1;
+}
+
+int check_picture(char** argv, int argc) {
+    bool x_held = std::atoi(argv[6]) != 0, up_held = std::atoi(argv[7]) != 0, keypad_held = std::atoi(argv[8]) != 0;
+    int timeout_ms = argc > 9 ? std::atoi(argv[9]) : 5000;
+    std::string what = "keys " + std::to_string(x_held) + " " + std::to_string(up_held) + " " + std::to_string(keypad_held);
+    return wait_for_picture(argv, test_rom::expected_picture(x_held, up_held, keypad_held), timeout_ms, what);
+}
+
+int check_cells(char** argv, int argc) {
+    std::string hex = argv[6];
+    std::vector<uint8_t> cells;
+    for (size_t i = 0; i + 1 < hex.size(); i += 2) {
+        cells.push_back(static_cast<uint8_t>(std::strtoul(hex.substr(i, 2).c_str(), nullptr, 16)));
+    }
+    int timeout_ms = argc > 7 ? std::atoi(argv[7]) : 5000;
+    return wait_for_picture(argv, test_rom::expected_picture_with_cells(cells), timeout_ms, "cells " + hex);
 }
 
 int64_t now_ns() {
@@ -271,6 +290,7 @@ int main(int argc, char** argv) {
     int qt_argc = 1;
     QGuiApplication application(qt_argc, argv);
     if (argc >= 9 && std::string(argv[1]) == "picture") return check_picture(argv, argc);
+    if (argc >= 7 && std::string(argv[1]) == "cells") return check_cells(argv, argc);
     if (argc >= 3 && std::string(argv[1]) == "first-picture") return first_picture(argv, argc);
     if (argc >= 3 && std::string(argv[1]) == "screenshot") {
         QRect area = QGuiApplication::primaryScreen()->geometry();

@@ -1,0 +1,71 @@
+// The desktop program's options and files, parsed with Qt's command-line
+// parser; the texts are the program's own.
+#include "command_line.h"
+
+#include <QCommandLineOption>
+#include <QCommandLineParser>
+#include <QFile>
+#include <QStringList>
+
+#include "file_commands.h"
+
+#ifndef VESKA_VERSION_TEXT
+#define VESKA_VERSION_TEXT "unknown"
+#endif
+
+CommandLine parse_command_line(const std::vector<std::string>& arguments) {
+    QStringList words{QStringLiteral("veska")};
+    for (const std::string& argument : arguments) words << QFile::decodeName(QByteArray::fromStdString(argument));
+    QCommandLineParser parser;
+    QCommandLineOption help(QStringList{QStringLiteral("h"), QStringLiteral("help")});
+    QCommandLineOption version(QStringLiteral("version"));
+    parser.addOption(help);
+    parser.addOption(version);
+
+    CommandLine result;
+    if (!parser.parse(words)) {
+        result.action = CommandLine::Action::USAGE_ERROR;
+        result.error = parser.errorText().toStdString();
+        return result;
+    }
+    if (parser.isSet(help)) {
+        result.action = CommandLine::Action::HELP;
+        return result;
+    }
+    if (parser.isSet(version)) {
+        result.action = CommandLine::Action::VERSION;
+        return result;
+    }
+    for (const QString& file : parser.positionalArguments()) {
+        std::string path = QFile::encodeName(file).toStdString();
+        if (outside_file_kind(path) == OutsideFileKind::OTHER) {
+            result.action = CommandLine::Action::USAGE_ERROR;
+            result.error = "'" + file.toStdString() + "' is neither a cassette (.k7) nor a cartridge (.rom) image.";
+            result.files.clear();
+            return result;
+        }
+        result.files.push_back(path);
+    }
+    return result;
+}
+
+std::string command_line_usage() { return "Usage: veska [--help] [--version] [FILE.k7 | FILE.rom]...\n"; }
+
+std::string command_line_help() {
+    return command_line_usage() +
+           "Emulates the Thomson MO5 home computer in a window.\n"
+           "\n"
+           "Each FILE is acted on in order once the machine has started: a cassette\n"
+           "image (.k7) is opened write-protected, as File > Open k7 with the read-only\n"
+           "box checked (a missing one is not created); a cartridge image (.rom) is\n"
+           "loaded as by File > Load cartridge, in place of the one before.\n"
+           "\n"
+           "Options:\n"
+           "  -h, --help     show this text and exit\n"
+           "      --version  show the version and exit\n"
+           "\n"
+           "An unknown option or a file of another kind ends the program with status 2\n"
+           "before any window opens.\n";
+}
+
+std::string command_line_version() { return std::string("veska ") + VESKA_VERSION_TEXT + "\n"; }
