@@ -6,6 +6,8 @@
 #include "machine.h"
 #include "state.h"
 
+namespace veska {
+
 void tape_open() {
     OpenFileRequest request;
     request.owner = main_window;
@@ -60,3 +62,5 @@ void state_load_command() {
     std::string reason;
     if (!state_load_file(choice.path, reason)) report_state_error(reason);
 }
+
+}  // namespace veska

@@ -6,7 +6,11 @@
 // file's failure is reported with report_state_error.
 #pragma once
 
+namespace veska {
+
 void tape_open();
 void load_cartridge();
 void state_save_command();
 void state_load_command();
+
+}  // namespace veska

@@ -8,6 +8,8 @@
 #include "host.h"
 #include "window.h"
 
+namespace veska {
+
 namespace {
 
 QtMessageHandler previous_message_handler = nullptr;
@@ -32,6 +34,10 @@ void message_handler(QtMsgType type, const QMessageLogContext& context, const QS
 }
 
 }  // namespace
+
+}  // namespace veska
+
+using namespace veska;
 
 int main(int argc, char** argv) {
     previous_message_handler = qInstallMessageHandler(message_handler);

@@ -32,6 +32,8 @@
 #include "host.h"
 #include "machine.h"
 
+namespace veska {
+
 namespace {
 
 struct MenuItem {
@@ -452,3 +454,5 @@ void MainWindow::apply_zoom(int zoom_x, int zoom_y) {
     setFixedSize(zoom_settings.window_width, zoom_settings.window_height);
     raise();
 }
+
+}  // namespace veska

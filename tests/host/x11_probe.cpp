@@ -41,6 +41,8 @@
 
 #include "test_rom.h"
 
+using namespace veska;
+
 namespace {
 
 constexpr int ZOOM = 2;
