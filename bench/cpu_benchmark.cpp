@@ -8,6 +8,8 @@
 
 #include "cpu.h"
 
+namespace veska {
+
 // The benchmark's own memory: every address is RAM, nothing is recorded.
 struct BenchMemory {
     uint8_t bytes[0x10000];
@@ -191,5 +193,7 @@ void BM_instruction_mix_single_steps(benchmark::State& state) {
 BENCHMARK(BM_instruction_mix_single_steps);
 
 }  // namespace
+
+}  // namespace veska
 
 BENCHMARK_MAIN();

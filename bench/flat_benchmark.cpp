@@ -15,6 +15,8 @@
 
 #include "cpu.h"
 
+namespace veska {
+
 namespace {
 
 struct FlatMemory {
@@ -117,6 +119,10 @@ void bus_write16(uint16_t address, uint16_t value) {
     flat_memory.bytes[address] = static_cast<uint8_t>(value >> 8);
     flat_memory.bytes[static_cast<uint16_t>(address + 1)] = static_cast<uint8_t>(value);
 }
+
+}  // namespace veska
+
+using namespace veska;
 
 int main(int argc, char** argv) {
     if (argc < 2 || argc > 3) {

@@ -10,6 +10,8 @@
 #include "platform_headless.h"
 #include "programs.h"
 
+using namespace veska;
+
 namespace {
 
 uint32_t pixels[FRAMEBUFFER_WIDTH * FRAMEBUFFER_HEIGHT];

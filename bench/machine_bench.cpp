@@ -4,6 +4,8 @@
 
 #include "machine.h"
 
+using namespace veska;
+
 namespace {
 
 uint32_t pixels[FRAMEBUFFER_WIDTH * FRAMEBUFFER_HEIGHT];

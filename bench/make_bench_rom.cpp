@@ -4,6 +4,8 @@
 
 #include "programs.h"
 
+using namespace veska;
+
 int main(int argc, char** argv) {
     if (argc != 2) {
         std::fprintf(stderr, "usage: make_bench_rom FILE\n");

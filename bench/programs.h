@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <cstring>
 
+namespace veska {
+
 namespace {
 
 const uint8_t PROGRAM[] = {
@@ -43,3 +45,5 @@ inline void place_busy_program(uint8_t* rom) {
 }
 
 }  // namespace
+
+}  // namespace veska

@@ -5,6 +5,8 @@
 // by cpu.h.
 #pragma once
 
+namespace veska {
+
 namespace alu_detail {
 
 // Each flag is computed without a host branch: a condition becomes 0 or 1
@@ -293,3 +295,5 @@ VESKA_INLINE void flags_nz8(uint8_t v) { flags_nz8_in(cpu.CC, v); }
 VESKA_INLINE void flags_nz16(uint16_t v) { flags_nz16_in(cpu.CC, v); }
 VESKA_INLINE void alu_cmp8(uint8_t a, uint8_t m) { alu_cmp8_in(cpu.CC, a, m); }
 VESKA_INLINE void alu_cmp16(uint16_t a, uint16_t m) { alu_cmp16_in(cpu.CC, a, m); }
+
+}  // namespace veska

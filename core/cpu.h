@@ -12,6 +12,8 @@
 // calls.
 #define VESKA_INLINE [[gnu::always_inline]] inline
 
+namespace veska {
+
 // Condition code bits.
 constexpr uint8_t CC_E = 0x80;  // entire state stacked
 constexpr uint8_t CC_F = 0x40;  // FIRQ masked
@@ -110,6 +112,8 @@ ExecStatus execute_instructions(uint32_t& remaining, int32_t& counter);
 // pages23.cpp: called by execute_instruction after a 0x10 or 0x11 prefix.
 ExecStatus execute_page2();
 ExecStatus execute_page3();
+
+}  // namespace veska
 
 // The operations that the step compiles into each of its cases, defined
 // inline: operand fetch (fetch_direct_ea, fetch_extended_ea,

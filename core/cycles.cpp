@@ -5,6 +5,8 @@
 
 #include <cstddef>
 
+namespace veska {
+
 namespace {
 
 // Columns as the datasheet heads them.
@@ -362,3 +364,5 @@ uint8_t instruction_cycles(uint16_t opcode, uint8_t postbyte, bool condition) {
     }
     return entry.base;
 }
+
+}  // namespace veska

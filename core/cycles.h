@@ -11,6 +11,8 @@
 
 #include "cpu.h"
 
+namespace veska {
+
 // Addressing mode of an opcode, as the datasheet's columns name it.
 enum class CycleMode : uint8_t {
     INHERENT,       // register forms, stack and transfer instructions
@@ -143,3 +145,5 @@ constexpr uint8_t undefined_opcode_cycles(ExecStatus status) {
 // whether the CC it pulled had E set; ignored by every other opcode.
 // Undefined opcodes give undefined_opcode_cycles of their status.
 uint8_t instruction_cycles(uint16_t opcode, uint8_t postbyte, bool condition);
+
+}  // namespace veska

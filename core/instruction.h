@@ -14,6 +14,8 @@
 
 #include "cpu.h"
 
+namespace veska {
+
 // Internal linkage: each opcode page gets its own copy, inlined into its switch.
 namespace {
 
@@ -182,3 +184,5 @@ struct Step {
 };
 
 }  // namespace
+
+}  // namespace veska

@@ -3,6 +3,8 @@
 // PC-relative offsets, the undefined forms). It handles every postbyte.
 #include "cpu.h"
 
+namespace veska {
+
 using operand_detail::add_signed8;
 
 void store8(uint16_t address, uint8_t value) { bus_write8(address, value); }
@@ -94,3 +96,5 @@ uint16_t fetch_indexed_ea_other(uint8_t postbyte) {
         }
     }
 }
+
+}  // namespace veska

@@ -5,6 +5,8 @@
 // Included by cpu.h.
 #pragma once
 
+namespace veska {
+
 namespace operand_detail {
 
 // The index register that bits 6 and 5 of an indexed postbyte select.
@@ -93,3 +95,5 @@ VESKA_INLINE uint16_t fetch_indexed_ea_at(uint16_t& pc, uint16_t d) {
     }
 }
 VESKA_INLINE uint16_t fetch_indexed_ea() { return fetch_indexed_ea_at(cpu.PC, cpu.D); }
+
+}  // namespace veska

@@ -4,6 +4,8 @@
 #include "instruction.h"
 #include "pages23.h"
 
+namespace veska {
+
 namespace {
 
 struct InstructionStep : PrefixedStep {
@@ -524,3 +526,5 @@ ExecStatus execute_instruction() {
     int32_t uncounted = 0;
     return execute_instructions(one, uncounted);
 }
+
+}  // namespace veska

@@ -2,6 +2,8 @@
 #include "cpu.h"
 #include "pages23.h"
 
+namespace veska {
+
 ExecStatus execute_page2() {
     PrefixedStep step{};
     step.pc = cpu.PC;
@@ -25,3 +27,5 @@ ExecStatus execute_page3() {
     cpu.D = step.d;
     return status;
 }
+
+}  // namespace veska

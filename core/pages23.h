@@ -6,6 +6,8 @@
 
 #include "instruction.h"
 
+namespace veska {
+
 namespace {
 
 struct PrefixedStep : Step {
@@ -80,3 +82,5 @@ struct PrefixedStep : Step {
 };
 
 }  // namespace
+
+}  // namespace veska

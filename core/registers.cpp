@@ -2,6 +2,8 @@
 // Register numbers 0-5 name 16-bit registers, 8-11 the 8-bit ones, the rest a dummy.
 #include "cpu.h"
 
+namespace veska {
+
 CpuRegisters cpu;
 
 namespace {
@@ -137,3 +139,5 @@ void exg(uint8_t postbyte) {
         source.write8(old_destination);
     }
 }
+
+}  // namespace veska

@@ -2,6 +2,8 @@
 // themselves are inline in stack.h.
 #include "cpu.h"
 
+namespace veska {
+
 namespace {
 
 // Stacks the entire state with E set, then masks IRQ. F is left as it was
@@ -26,3 +28,5 @@ void raise_irq() {
     }
     enter_interrupt(VECTOR_IRQ);
 }
+
+}  // namespace veska

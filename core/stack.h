@@ -5,6 +5,8 @@
 // Included by cpu.h.
 #pragma once
 
+namespace veska {
+
 namespace stack_detail {
 
 // Postbyte bits, from bit 7 (pushed first, pulled last) to bit 0: PC, the
@@ -87,3 +89,5 @@ VESKA_INLINE void push_s(uint8_t mask) { push_s_at(mask, cpu.PC, cpu.CC, cpu.D);
 VESKA_INLINE void pull_s(uint8_t mask) { pull_s_at(mask, cpu.PC, cpu.CC, cpu.D); }
 VESKA_INLINE void push_u(uint8_t mask) { push_u_at(mask, cpu.PC, cpu.CC, cpu.D); }
 VESKA_INLINE void pull_u(uint8_t mask) { pull_u_at(mask, cpu.PC, cpu.CC, cpu.D); }
+
+}  // namespace veska

@@ -4,6 +4,8 @@
 
 #include "driver.h"
 
+namespace veska {
+
 AudioStream audio_stream{};
 
 void audio_clear_buffers() {
@@ -19,3 +21,5 @@ void audio_buffer_returned(int returned_buffer) {
     audio.write_index = 0;
     audio.fill_buffer = returned_buffer == 1 ? 1 : 0;
 }
+
+}  // namespace veska

@@ -8,6 +8,8 @@
 #include "hooks.h"
 #include "host_file.h"
 
+namespace veska {
+
 // frame.cpp
 constexpr int32_t FRAME_INSTRUCTIONS = 7400;
 
@@ -132,3 +134,5 @@ void speaker_coupling_reset();
 void speaker_coupling_connection_changed();
 // Buffer `buffer` (0 or 1) as the device receives it: centred on 0x80.
 void speaker_coupling_filter(int buffer, uint8_t out[AUDIO_BUFFER_BYTES]);
+
+}  // namespace veska

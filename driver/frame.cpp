@@ -9,6 +9,8 @@
 #include "driver.h"
 #include "machine.h"
 
+namespace veska {
+
 SpeedSettings speed_settings;
 uint32_t instructions_per_sample = instructions_per_sample_for(100);
 
@@ -139,3 +141,5 @@ void run_frame_loop(int32_t budget, TraceFunction trace) {
 void run_frame(int32_t budget) { run_frame_loop<false>(budget, nullptr); }
 
 void run_frame_traced(int32_t budget, TraceFunction trace) { run_frame_loop<true>(budget, trace); }
+
+}  // namespace veska

@@ -4,6 +4,8 @@
 #include "driver.h"
 #include "shared.h"
 
+namespace veska {
+
 MouseState mouse_state;
 
 void hook_light_pen_button() {
@@ -27,3 +29,5 @@ void hook_light_pen_position() {
     bus_write16(static_cast<uint16_t>(cpu.S + 6), static_cast<uint16_t>(x));
     bus_write16(static_cast<uint16_t>(cpu.S + 8), static_cast<uint16_t>(y));
 }
+
+}  // namespace veska

@@ -9,6 +9,8 @@
 
 #include "driver.h"
 
+namespace veska {
+
 SpeakerCoupling speaker_coupling{};
 
 namespace {
@@ -53,3 +55,5 @@ void speaker_coupling_filter(int buffer, uint8_t out[AUDIO_BUFFER_BYTES]) {
         out[i] = static_cast<uint8_t>(std::clamp(level, 0.0, 255.0));
     }
 }
+
+}  // namespace veska

@@ -4,6 +4,8 @@
 #include "driver.h"
 #include "machine.h"
 
+namespace veska {
+
 void start_machine() {
     load_rom_image();
     hard_reset();
@@ -29,3 +31,5 @@ void set_zoom(int zoom_x, int zoom_y) {
     zoom_settings.window_width += zoom_settings.client_width - old_width;
     zoom_settings.window_height += zoom_settings.client_height - old_height;
 }
+
+}  // namespace veska

@@ -17,6 +17,8 @@
 #define VESKA_VERSION_TEXT "unknown"
 #endif
 
+namespace veska {
+
 namespace {
 
 constexpr size_t VERSION_TEXT_BYTES = 16;
@@ -543,3 +545,5 @@ void report_state_error(const std::string& reason) {
     message.icon = MessageIcon::EXCLAMATION;
     platform_message_box(message);
 }
+
+}  // namespace veska

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+namespace veska {
+
 constexpr uint8_t STATE_MAGIC[8] = {'V', 'E', 'S', 'K', 'A', 'S', 'T', 0x1A};
 constexpr uint32_t STATE_FORMAT_VERSION = 1;
 // Larger files are refused before anything is read.
@@ -37,3 +39,5 @@ bool state_load_file(const std::string& path, std::string& reason);
 
 // "State file error: <reason>" in a "VESKA error" message box.
 void report_state_error(const std::string& reason);
+
+}  // namespace veska

@@ -7,6 +7,8 @@
 #include "driver.h"
 #include "machine.h"
 
+namespace veska {
+
 TapeDrive tape_drive;
 
 namespace {
@@ -135,3 +137,5 @@ void hook_tape_read_byte() {
 void hook_tape_write_byte() {
     if (tape_write_byte(reg_a())) machine_memory.main[TAPE_BYTE_ADDRESS] = 0;
 }
+
+}  // namespace veska

@@ -16,6 +16,8 @@
 #include "host.h"
 #include "shared.h"
 
+namespace veska {
+
 AudioOutput audio_output;
 
 namespace {
@@ -122,3 +124,5 @@ void close_audio() {
     audio_output.sink = nullptr;
     audio_output.device = nullptr;
 }
+
+}  // namespace veska

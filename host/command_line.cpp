@@ -9,6 +9,8 @@
 
 #include "file_commands.h"
 
+namespace veska {
+
 #ifndef VESKA_VERSION_TEXT
 #define VESKA_VERSION_TEXT "unknown"
 #endif
@@ -69,3 +71,5 @@ std::string command_line_help() {
 }
 
 std::string command_line_version() { return std::string("veska ") + VESKA_VERSION_TEXT + "\n"; }
+
+}  // namespace veska

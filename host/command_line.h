@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+namespace veska {
+
 struct CommandLine {
     enum class Action { RUN, HELP, VERSION, USAGE_ERROR };
     Action action = Action::RUN;
@@ -23,3 +25,5 @@ std::string command_line_usage();
 // The --help text and the --version text, each ending in a newline.
 std::string command_line_help();
 std::string command_line_version();
+
+}  // namespace veska

@@ -23,6 +23,8 @@
 #include "shared.h"
 #include "window.h"
 
+namespace veska {
+
 namespace {
 
 enum class ControlKind {
@@ -521,3 +523,5 @@ void run_dialog(int id, QWidget* owner) {
     dialog.move(client_origin + dialog_units_rect(font, DIALOG_X, DIALOG_Y, 0, 0).topLeft());
     dialog.exec();
 }
+
+}  // namespace veska

@@ -9,6 +9,8 @@
 #include "machine.h"
 #include "state.h"
 
+namespace veska {
+
 void tape_open() {
     OpenFileRequest request;
     request.owner = main_window;
@@ -100,3 +102,5 @@ void state_load_command() {
     std::string reason;
     if (!state_load_file(choice.path, reason)) report_state_error(reason);
 }
+
+}  // namespace veska

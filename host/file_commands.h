@@ -11,6 +11,8 @@
 
 #include <string>
 
+namespace veska {
+
 void tape_open();
 void load_cartridge();
 void state_save_command();
@@ -28,3 +30,5 @@ OutsideFileKind outside_file_kind(const std::string& path);
 // same messages on failure; the menu follows. Another kind of file is left
 // alone without a message. False when nothing was opened or loaded.
 bool open_outside_file(const std::string& path);
+
+}  // namespace veska

@@ -9,6 +9,8 @@
 
 #include "devices.h"
 
+namespace veska {
+
 namespace {
 
 struct Gamepads {
@@ -126,3 +128,5 @@ void gamepads_close() {
 int32_t gamepad_instance(int joystick) {
     return joystick >= 0 && joystick < GAMEPAD_JOYSTICKS ? gamepads.instances[joystick] : -1;
 }
+
+}  // namespace veska

@@ -9,6 +9,8 @@
 
 #include <cstdint>
 
+namespace veska {
+
 // How far the left stick must lean, of 32767, to hold a direction.
 constexpr int GAMEPAD_STICK_DEAD_ZONE = 10000;
 constexpr int GAMEPAD_JOYSTICKS = 2;
@@ -24,3 +26,5 @@ void gamepads_poll();
 void gamepads_close();
 // The SDL instance id of the pad acting as joystick 0 or 1; -1 for none.
 int32_t gamepad_instance(int joystick);
+
+}  // namespace veska

@@ -19,6 +19,9 @@ class QIODevice;
 class QKeyEvent;
 class QTimer;
 class QWidget;
+
+namespace veska {
+
 class MainWindow;
 
 // window.cpp
@@ -114,3 +117,5 @@ extern int host_exit_status;
 // PC set-1 host key index (scan code, + 0x100 for an extended key); 0 for a
 // key without one.
 uint16_t host_key_index(const QKeyEvent& event);
+
+}  // namespace veska

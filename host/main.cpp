@@ -13,6 +13,8 @@
 #include "host.h"
 #include "window.h"
 
+namespace veska {
+
 namespace {
 
 QtMessageHandler previous_message_handler = nullptr;
@@ -37,6 +39,10 @@ void message_handler(QtMsgType type, const QMessageLogContext& context, const QS
 }
 
 }  // namespace
+
+}  // namespace veska
+
+using namespace veska;
 
 int main(int argc, char** argv) {
     // Options and file kinds are settled before anything else: help, version

@@ -5,6 +5,8 @@
 
 #include "host.h"
 
+namespace veska {
+
 #if defined(Q_OS_WIN)
 
 // Windows: Qt reports bits 16-24 of the key message, the set-1 scan code with
@@ -66,3 +68,5 @@ uint16_t host_key_index(const QKeyEvent& event) {
 }
 
 #endif
+
+}  // namespace veska

@@ -3,6 +3,8 @@
 
 #include <chrono>
 
+namespace veska {
+
 PacingTimer pacing_timer;
 
 namespace {
@@ -56,3 +58,5 @@ void stop_pacing_timer() {
     pacing_timer.wake.notify_all();
     pacing_timer.thread.join();
 }
+
+}  // namespace veska

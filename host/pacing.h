@@ -10,6 +10,8 @@
 #include <mutex>
 #include <thread>
 
+namespace veska {
+
 struct PacingTimer {
     // True from the tick that posts a frame request until the window thread
     // has run that frame. The only state shared with the window thread.
@@ -40,3 +42,5 @@ void start_pacing_timer(uint32_t period_ms);
 
 // Stops and joins the timer thread; nothing if none runs.
 void stop_pacing_timer();
+
+}  // namespace veska

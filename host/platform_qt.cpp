@@ -16,6 +16,8 @@
 #include "shared.h"
 #include "window.h"
 
+namespace veska {
+
 namespace {
 
 QWidget* widget_of(PlatformWindow* window) { return reinterpret_cast<QWidget*>(window); }
@@ -139,3 +141,5 @@ void platform_post_close(PlatformWindow* window) {
     }
     QTimer::singleShot(0, widget, &QWidget::close);
 }
+
+}  // namespace veska

@@ -11,6 +11,8 @@
 #include "machine.h"
 #include "window.h"
 
+namespace veska {
+
 DisplayObjects display_objects;
 
 void create_framebuffer_bitmap() {
@@ -47,3 +49,5 @@ void stop_timers() {
     if (display_objects.display_timer != nullptr) display_objects.display_timer->stop();
     stop_pacing_timer();
 }
+
+}  // namespace veska

@@ -36,6 +36,8 @@
 #include "host.h"
 #include "machine.h"
 
+namespace veska {
+
 namespace {
 
 struct MenuItem {
@@ -519,3 +521,5 @@ void MainWindow::apply_zoom(int zoom_x, int zoom_y) {
     setFixedSize(zoom_settings.window_width, zoom_settings.window_height);
     raise();
 }
+
+}  // namespace veska

@@ -13,6 +13,8 @@
 class QAbstractNativeEventFilter;
 class QAction;
 
+namespace veska {
+
 // An emulation error box from inside a frame that is raised again within
 // this time of the last one's answer pauses the machine once it is answered.
 constexpr int64_t ERROR_REPEAT_PAUSE_MS = 2000;
@@ -102,3 +104,5 @@ private:
     bool popup_just_hidden_ = false;
     QAbstractNativeEventFilter* close_filter_ = nullptr;  // X11 close requests
 };
+
+}  // namespace veska

@@ -7,6 +7,8 @@
 #include "host_file.h"
 #include "machine.h"
 
+namespace veska {
+
 MachineMemory machine_memory{};
 std::string rom_image_override;
 RomImageFile rom_image_file;
@@ -90,3 +92,5 @@ void load_rom_image() {
                            path + ": " + host_file_error_text(rom_image_file.error));
     }
 }
+
+}  // namespace veska

@@ -4,6 +4,8 @@
 #include "host_file.h"
 #include "machine.h"
 
+namespace veska {
+
 CartridgeSlot cartridge_slot;
 
 bool load_cartridge_file(const std::string& path) {
@@ -34,3 +36,5 @@ void unload_cartridge() {
     platform_enable_menu_item(MENU_LOAD_CARTRIDGE, true);
     platform_enable_menu_item(MENU_UNLOAD_CARTRIDGE, false);
 }
+
+}  // namespace veska

@@ -6,6 +6,8 @@
 
 #include "machine.h"
 
+namespace veska {
+
 GamepadKeys gamepad_keys{};
 
 namespace {
@@ -91,3 +93,5 @@ void io_write(uint16_t address, uint8_t value) {
     default: break;  // computed registers and unused addresses ignore writes
     }
 }
+
+}  // namespace veska

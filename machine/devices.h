@@ -5,6 +5,8 @@
 
 #include "shared.h"
 
+namespace veska {
+
 // Kept out of line, so that the bus operations stay small enough to be
 // inlined into the processor's instruction step.
 [[gnu::noinline]] uint8_t io_read(uint16_t address);
@@ -20,3 +22,5 @@ struct GamepadKeys {
     uint8_t keys[JOYSTICK_KEY_COUNT];
 };
 extern GamepadKeys gamepad_keys;
+
+}  // namespace veska

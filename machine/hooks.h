@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+namespace veska {
+
 enum HookOpcode : uint8_t {
     HOOK_TAPE_READ_BIT = 0x41,
     HOOK_TAPE_READ_BYTE = 0x42,
@@ -29,3 +31,5 @@ constexpr HookPatch HOOK_PATCHES[] = {
     {0xF531, HOOK_LIGHT_PEN_BUTTON, "light pen button"},
     {0xF548, HOOK_LIGHT_PEN_POSITION, "light pen position"},
 };
+
+}  // namespace veska

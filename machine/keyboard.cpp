@@ -5,6 +5,8 @@
 
 #include "machine.h"
 
+namespace veska {
+
 // Rows follow the Keyboard layout dialog, row by row, left to right. The MO5
 // is AZERTY, so PC Q, W, A, Z and ; carry MO5 A, Z, Q, W and M.
 const HostKey HostKeyTable[MO5_KEY_COUNT] = {
@@ -39,3 +41,5 @@ void rebuild_scancode_map() {
     std::memset(scancode_map.mo5_key, NO_MO5_KEY, sizeof scancode_map.mo5_key);
     for (const HostKey& row : HostKeyTable) scancode_map.mo5_key[row.host_index] = row.mo5_key;
 }
+
+}  // namespace veska

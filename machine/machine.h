@@ -9,6 +9,8 @@
 #include "bus.h"
 #include "shared.h"
 
+namespace veska {
+
 constexpr uint32_t ROM_IMAGE_BYTES = 16384;
 constexpr uint32_t CARTRIDGE_BYTES = 16384;
 constexpr uint32_t BANK_BYTES = 16384;
@@ -122,3 +124,5 @@ std::vector<std::string> rom_image_candidates();
 // regular file, or the one in program_directory when none is, so that
 // opening it fails and the missing ROM is reported.
 std::string rom_image_path();
+
+}  // namespace veska

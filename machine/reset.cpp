@@ -3,6 +3,8 @@
 #include "hooks.h"
 #include "machine.h"
 
+namespace veska {
+
 namespace {
 
 // Each patched routine becomes "hook; RTS", so it returns to its caller as
@@ -39,3 +41,5 @@ void init_program() {
     fill_border(15);
     cpu.PC = 0xF003;
 }
+
+}  // namespace veska

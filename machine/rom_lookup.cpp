@@ -7,6 +7,8 @@
 
 #include "machine.h"
 
+namespace veska {
+
 namespace {
 
 constexpr const char* ROM_IMAGE_NAME = "veska.sys";
@@ -59,3 +61,5 @@ std::string rom_image_path() {
     // None exists: opening the one beside the program fails and says so.
     return candidates.front();
 }
+
+}  // namespace veska

@@ -4,6 +4,8 @@
 // current cell by cell as video memory is written, inside an 8-pixel border.
 #include "machine.h"
 
+namespace veska {
+
 Framebuffer framebuffer;
 Palette palette;
 
@@ -72,3 +74,5 @@ void fill_border(uint8_t colour) {
         }
     }
 }
+
+}  // namespace veska

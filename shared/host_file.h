@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <string>
 
+namespace veska {
+
 // Reasons of our own for refusing what opened but is no file of bytes; the
 // other error numbers are the operating system's (errno).
 constexpr int HOST_FILE_IS_FIFO = -1;
@@ -97,3 +99,5 @@ void host_output_abandon(HostOutput& output);
 // The whole of a file at once, through a HostOutput. On failure `error`
 // holds the reason.
 bool host_output_write_file(const std::string& path, const void* bytes, size_t size, int& error);
+
+}  // namespace veska

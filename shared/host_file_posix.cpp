@@ -17,6 +17,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+namespace veska {
+
 namespace {
 
 int descriptor(intptr_t handle) { return static_cast<int>(handle); }
@@ -339,3 +341,5 @@ bool host_output_write_file(const std::string& path, const void* bytes, size_t s
     error = output.error;
     return ok;
 }
+
+}  // namespace veska

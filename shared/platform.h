@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+namespace veska {
+
 // Opaque handle of a platform window (the main window or a dialog).
 struct PlatformWindow;
 
@@ -55,3 +57,5 @@ void platform_enable_menu_item(int id, bool enabled);
 
 // Asks `window` to close, as a posted close request; null does nothing.
 void platform_post_close(PlatformWindow* window);
+
+}  // namespace veska

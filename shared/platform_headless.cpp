@@ -3,6 +3,8 @@
 
 #include "shared.h"
 
+namespace veska {
+
 HeadlessPlatform headless_platform;
 
 namespace {
@@ -47,3 +49,5 @@ void platform_enable_menu_item(int id, bool enabled) {
 void platform_post_close(PlatformWindow* window) {
     if (window != nullptr) headless_platform.close_requests.push_back(window);
 }
+
+}  // namespace veska

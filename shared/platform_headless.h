@@ -10,6 +10,8 @@
 
 #include "platform.h"
 
+namespace veska {
+
 struct HeadlessPlatform {
     std::vector<MessageBoxRequest> messages;       // every message box, in order
     std::vector<OpenFileRequest> file_requests;    // every file dialog, in order
@@ -31,3 +33,5 @@ void headless_reset();
 
 // Whether `id` is enabled; an item never set counts as enabled.
 bool headless_menu_enabled(int id);
+
+}  // namespace veska

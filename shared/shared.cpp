@@ -1,6 +1,8 @@
 // The shared records and show_fatal_message.
 #include "shared.h"
 
+namespace veska {
+
 KeyState key_state{};
 DeviceSettings device_settings{};
 ZoomSettings zoom_settings{};
@@ -18,3 +20,5 @@ void show_fatal_message(PlatformWindow* window, const std::string& text, const s
     platform_message_box(request);
     platform_post_close(window);
 }
+
+}  // namespace veska

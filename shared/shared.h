@@ -8,6 +8,8 @@
 
 #include "platform.h"
 
+namespace veska {
+
 // Number of MO5 keys: 0-57 the keyboard, 58-67 the joystick keys.
 constexpr int MO5_KEY_COUNT = 68;
 constexpr int MO5_KEYBOARD_KEY_COUNT = 58;
@@ -87,3 +89,5 @@ constexpr int MENU_SAVE_STATE = 9022;
 constexpr int MENU_LOAD_STATE = 9023;
 constexpr int MENU_ABOUT = 9031;
 constexpr int MENU_HELP = 9032;
+
+}  // namespace veska

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+namespace veska {
+
 // Reads a whole regular file of at most `max_bytes`. The open does not block,
 // so directories, FIFOs and devices are refused at once. False with `reason`.
 bool read_whole_regular_file(const std::string& path, size_t max_bytes, std::vector<uint8_t>& bytes,
@@ -15,3 +17,5 @@ bool read_whole_regular_file(const std::string& path, size_t max_bytes, std::vec
 // Writes `bytes` to a temporary file beside `path`, then renames it over
 // `path`: a failed write leaves the old file whole. False with `reason`.
 bool write_file_replacing(const std::string& path, const std::vector<uint8_t>& bytes, std::string& reason);
+
+}  // namespace veska

@@ -9,6 +9,8 @@
 
 #include "whole_file.h"
 
+namespace veska {
+
 namespace {
 
 std::string system_error(int error) { return std::strerror(error); }
@@ -95,3 +97,5 @@ bool write_file_replacing(const std::string& path, const std::vector<uint8_t>& b
     }
     return true;
 }
+
+}  // namespace veska

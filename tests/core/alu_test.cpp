@@ -10,6 +10,8 @@
 
 #include "cpu.h"
 
+using namespace veska;
+
 namespace {
 
 // Incoming CC values: each bit both set and clear, carry and half carry in

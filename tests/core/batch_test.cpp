@@ -12,6 +12,8 @@
 #include "cpu.h"
 #include "flat_bus.h"
 
+using namespace veska;
+
 namespace {
 
 // Every field of the register file but the register table.

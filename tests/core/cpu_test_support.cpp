@@ -3,6 +3,8 @@
 
 #include <cstdio>
 
+namespace veska {
+
 void set_registers(const Registers& registers) {
     cpu.D = registers.D;
     cpu.X = registers.X;
@@ -106,3 +108,5 @@ const char* form_name(Form form) {
     }
     return "?";
 }
+
+}  // namespace veska

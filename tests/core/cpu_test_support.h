@@ -13,6 +13,8 @@
 #include "cpu.h"
 #include "flat_bus.h"
 
+namespace veska {
+
 // The registers a test sets and checks (A is the high byte of D, B the low).
 struct Registers {
     uint16_t D = 0;
@@ -86,3 +88,5 @@ void check_instruction(const InstructionCase& test_case);
 
 // Runs every case of a table, each under its own trace name.
 void check_instructions(const std::vector<InstructionCase>& cases);
+
+}  // namespace veska

@@ -11,6 +11,8 @@
 #include "cpu_test_support.h"
 #include "cycles.h"
 
+using namespace veska;
+
 namespace {
 
 const CycleEntry* line_for(uint16_t opcode) {

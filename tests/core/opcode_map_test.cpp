@@ -13,6 +13,8 @@
 #include "asm.h"
 #include "cpu_test_support.h"
 
+using namespace veska;
+
 namespace {
 
 // Code runs high in memory, where the MO5's monitor ROM sits.

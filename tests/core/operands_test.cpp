@@ -4,6 +4,8 @@
 
 #include "cpu_test_support.h"
 
+using namespace veska;
+
 namespace {
 
 constexpr uint16_t CODE = 0x4000;

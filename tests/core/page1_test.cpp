@@ -6,6 +6,8 @@
 
 #include "cpu_test_support.h"
 
+using namespace veska;
+
 namespace {
 
 constexpr uint16_t CODE = CODE_ADDRESS;

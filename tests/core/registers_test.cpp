@@ -6,6 +6,8 @@
 
 #include "cpu_test_support.h"
 
+using namespace veska;
+
 namespace {
 
 constexpr uint8_t EXG = 0x1E;

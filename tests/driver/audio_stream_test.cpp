@@ -6,6 +6,8 @@
 #include "driver.h"
 #include "harness.h"
 
+using namespace veska;
+
 namespace {
 
 class AudioStreamTest : public ::testing::Test {

@@ -9,6 +9,8 @@
 #include "driver.h"
 #include "harness.h"
 
+using namespace veska;
+
 namespace {
 
 class SpeakerCouplingTest : public ::testing::Test {

@@ -8,6 +8,8 @@
 #include "machine.h"
 #include "platform_headless.h"
 
+using namespace veska;
+
 namespace {
 
 class StartUpTest : public ::testing::Test {

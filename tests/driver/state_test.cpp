@@ -19,6 +19,8 @@
 #include "platform_headless.h"
 #include "state.h"
 
+using namespace veska;
+
 namespace {
 
 uint32_t le32(const std::vector<uint8_t>& bytes, size_t at) {

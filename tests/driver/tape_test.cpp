@@ -17,6 +17,8 @@
 #include "machine.h"
 #include "platform_headless.h"
 
+using namespace veska;
+
 namespace {
 
 class TapeTest : public ::testing::Test {

@@ -9,6 +9,8 @@
 #include "cpu.h"
 #include "opcode_sets.h"
 
+namespace veska {
+
 inline void fuzz_fail(const char* what, uint16_t pc, uint32_t status) {
     std::fprintf(stderr, "invariant broken: %s (PC %04X, status %X)\n", what, pc, status);
     std::abort();
@@ -55,3 +57,5 @@ void run_checked_steps(int steps, Peek peek, BeforeStep before_step) {
         if (cpu.D != d || cpu.CC != cc) fuzz_fail("undefined opcode changed registers", pc, status);
     }
 }
+
+}  // namespace veska

@@ -4,6 +4,8 @@
 
 #include "cpu_checks.h"
 
+namespace veska {
+
 namespace {
 uint8_t memory[0x10000];
 }
@@ -17,6 +19,10 @@ void bus_write16(uint16_t address, uint16_t value) {
     memory[address] = static_cast<uint8_t>(value >> 8);
     memory[static_cast<uint16_t>(address + 1)] = static_cast<uint8_t>(value);
 }
+
+}  // namespace veska
+
+using namespace veska;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 14) return 0;

@@ -13,6 +13,8 @@
 #include "machine.h"
 #include "platform_headless.h"
 
+using namespace veska;
+
 namespace {
 
 uint32_t pixels[FRAMEBUFFER_WIDTH * FRAMEBUFFER_HEIGHT];

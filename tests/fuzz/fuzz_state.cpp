@@ -16,6 +16,8 @@
 #include "platform_headless.h"
 #include "state.h"
 
+using namespace veska;
+
 namespace {
 
 uint32_t pixels[FRAMEBUFFER_WIDTH * FRAMEBUFFER_HEIGHT];

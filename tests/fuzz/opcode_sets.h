@@ -7,6 +7,8 @@
 
 #include "asm.h"
 
+namespace veska {
+
 // 0x01, which the core runs as a two-byte instruction that does nothing,
 // and the two prefixes have no entry of their own in the table.
 inline bool page1_undefined(uint8_t opcode) {
@@ -17,3 +19,5 @@ inline bool page1_undefined(uint8_t opcode) {
 inline bool page2_defined(uint8_t second) { return find_opcode(static_cast<uint16_t>(0x1000 | second)) != nullptr; }
 
 inline bool page3_defined(uint8_t second) { return find_opcode(static_cast<uint16_t>(0x1100 | second)) != nullptr; }
+
+}  // namespace veska

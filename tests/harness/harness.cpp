@@ -25,6 +25,8 @@
 #include "machine.h"
 #include "platform_headless.h"
 
+namespace veska {
+
 namespace {
 uint32_t framebuffer_pixels[FRAMEBUFFER_WIDTH * FRAMEBUFFER_HEIGHT];
 }
@@ -224,3 +226,5 @@ bool read_png(const std::string& path, Png& image) {
     std::fclose(file);
     return rgb8;
 }
+
+}  // namespace veska

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+namespace veska {
+
 // Start-up state of every record: memory, processor, keys, devices, zoom,
 // speed, cassette (closed), mouse, audio, the headless platform, and a
 // framebuffer in plain memory (framebuffer.pixels points into it). The data
@@ -91,3 +93,5 @@ struct Png {
 };
 // False unless the file is an 8-bit RGB PNG.
 bool read_png(const std::string& path, Png& image);
+
+}  // namespace veska

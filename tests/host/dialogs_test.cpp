@@ -27,6 +27,7 @@
 #include "machine.h"
 #include "test_support.h"
 
+using namespace veska;
 using namespace test_support;
 
 class DialogsTest : public QObject {

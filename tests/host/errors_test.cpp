@@ -12,6 +12,7 @@
 #include "machine.h"
 #include "test_support.h"
 
+using namespace veska;
 using namespace test_support;
 
 class ErrorsTest : public QObject {

@@ -13,6 +13,8 @@
 #include "machine.h"
 #include "platform_headless.h"
 
+using namespace veska;
+
 namespace {
 
 class FileCommandsTest : public ::testing::Test {

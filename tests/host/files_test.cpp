@@ -19,6 +19,8 @@
 #include "machine.h"
 #include "test_support.h"
 
+using namespace veska;
+
 using namespace test_support;
 
 Q_DECLARE_METATYPE(CommandLine::Action)

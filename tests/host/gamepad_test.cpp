@@ -10,6 +10,8 @@
 #include "harness.h"
 #include "machine.h"
 
+using namespace veska;
+
 namespace {
 
 // A virtual game controller with every standard button and axis, plugged in

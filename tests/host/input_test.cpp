@@ -14,6 +14,7 @@
 #include "machine.h"
 #include "test_support.h"
 
+using namespace veska;
 using namespace test_support;
 
 class InputTest : public QObject {

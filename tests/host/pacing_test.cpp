@@ -10,6 +10,8 @@
 
 #include "pacing.h"
 
+using namespace veska;
+
 namespace {
 
 using Clock = std::chrono::steady_clock;

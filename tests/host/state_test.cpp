@@ -16,6 +16,7 @@
 #include "state.h"
 #include "test_support.h"
 
+using namespace veska;
 using namespace test_support;
 
 class StateTest : public QObject {

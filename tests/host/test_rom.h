@@ -24,6 +24,8 @@
 #include <string>
 #include <vector>
 
+namespace veska {
+
 namespace test_rom {
 
 constexpr uint32_t ROM_BASE = 0xC000;
@@ -182,3 +184,5 @@ inline std::vector<uint32_t> expected_picture(bool x_held, bool up_held, bool ke
 }
 
 }  // namespace test_rom
+
+}  // namespace veska

@@ -13,6 +13,8 @@
 #include "shared.h"
 #include "test_rom.h"
 
+namespace veska {
+
 namespace test_support {
 
 namespace {
@@ -110,3 +112,5 @@ bool wait_until(const std::function<bool()>& condition, int timeout_ms) {
 }
 
 }  // namespace test_support
+
+}  // namespace veska

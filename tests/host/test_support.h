@@ -16,6 +16,8 @@
 
 #include "window.h"
 
+namespace veska {
+
 namespace test_support {
 
 // Writes the test ROM as veska.sys beside the test program.
@@ -72,3 +74,5 @@ std::unique_ptr<MainWindow> open_main_window(std::vector<SeenMessage>* seen = nu
 bool wait_until(const std::function<bool()>& condition, int timeout_ms = 3000);
 
 }  // namespace test_support
+
+}  // namespace veska

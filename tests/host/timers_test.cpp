@@ -17,6 +17,7 @@
 #include "test_rom.h"
 #include "test_support.h"
 
+using namespace veska;
 using namespace test_support;
 
 class TimersTest : public QObject {

@@ -23,6 +23,7 @@
 #include "test_rom.h"
 #include "test_support.h"
 
+using namespace veska;
 using namespace test_support;
 
 class WindowTest : public QObject {

@@ -7,6 +7,8 @@
 
 #include "test_rom.h"
 
+using namespace veska;
+
 int main(int argc, char** argv) {
     test_rom::RomKind kind = test_rom::RomKind::TEST;
     if (argc == 3 && std::string(argv[2]) == "illegal") kind = test_rom::RomKind::ILLEGAL_OPCODE;

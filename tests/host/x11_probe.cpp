@@ -44,6 +44,8 @@
 
 #include "test_rom.h"
 
+using namespace veska;
+
 namespace {
 
 constexpr int ZOOM = 2;

@@ -7,6 +7,8 @@
 #include "machine.h"
 #include "platform_headless.h"
 
+using namespace veska;
+
 namespace {
 
 class CartridgeTest : public ::testing::Test {

@@ -6,6 +6,8 @@
 #include "harness.h"
 #include "machine.h"
 
+using namespace veska;
+
 namespace {
 
 class DevicesTest : public ::testing::Test {

@@ -7,6 +7,8 @@
 #include "harness.h"
 #include "machine.h"
 
+using namespace veska;
+
 namespace {
 
 class KeyboardTest : public ::testing::Test {

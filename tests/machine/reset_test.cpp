@@ -5,6 +5,8 @@
 #include "harness.h"
 #include "machine.h"
 
+using namespace veska;
+
 namespace {
 
 class ResetTest : public ::testing::Test {

@@ -10,6 +10,8 @@
 #include "machine.h"
 #include "platform_headless.h"
 
+using namespace veska;
+
 namespace {
 
 class RomLookupTest : public ::testing::Test {

@@ -5,6 +5,8 @@
 
 #include "rom_test_support.h"
 
+using namespace veska;
+
 namespace {
 
 constexpr int PROMPT_ROW = 5;

@@ -4,6 +4,8 @@
 
 #include "rom_test_support.h"
 
+using namespace veska;
+
 namespace {
 
 ProcessResult install(const std::string& image, const std::string& destination) {

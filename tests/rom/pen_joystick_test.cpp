@@ -8,6 +8,8 @@
 
 #include "rom_test_support.h"
 
+using namespace veska;
+
 namespace {
 
 std::string mouse(uint64_t frame, int x, int y, const char* button = nullptr) {

@@ -9,6 +9,8 @@
 #include "cpu.h"
 #include "flat_bus.h"
 
+using namespace veska;
+
 namespace {
 
 constexpr uint16_t RETURN_ADDRESS = 0x8000;

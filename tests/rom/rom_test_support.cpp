@@ -7,6 +7,8 @@
 #include <fstream>
 #include <sstream>
 
+namespace veska {
+
 namespace {
 
 std::map<std::string, uint16_t> read_symbols(const std::string& path) {
@@ -191,3 +193,5 @@ std::vector<uint8_t> k7_file(uint16_t start, const std::vector<uint8_t>& data) {
     block({'E'});
     return bytes;
 }
+
+}  // namespace veska

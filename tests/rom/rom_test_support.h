@@ -10,6 +10,8 @@
 
 #include "harness.h"
 
+namespace veska {
+
 // The image as the build assembled it, and the symbols of its source.
 struct FreeRom {
     std::vector<uint8_t> image;  // 16384 bytes for 0xC000-0xFFFF
@@ -57,3 +59,5 @@ ScreenText screen_after(std::vector<std::string> args, ProcessResult* result = n
 
 // A file in the free ROM's cassette format.
 std::vector<uint8_t> k7_file(uint16_t start, const std::vector<uint8_t>& data);
+
+}  // namespace veska

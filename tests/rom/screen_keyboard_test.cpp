@@ -8,6 +8,8 @@
 
 #include "rom_test_support.h"
 
+using namespace veska;
+
 namespace {
 
 constexpr int PROMPT_ROW = 5;  // the first prompt, under the banner

@@ -6,6 +6,8 @@
 
 #include "rom_test_support.h"
 
+using namespace veska;
+
 namespace {
 
 // A run of equal samples.

@@ -9,6 +9,8 @@
 
 #include "rom_test_support.h"
 
+using namespace veska;
+
 namespace {
 
 uint32_t le32(const std::vector<uint8_t>& bytes, size_t at) {

@@ -7,6 +7,8 @@
 
 #include "harness.h"
 
+using namespace veska;
+
 namespace {
 
 const std::string VESKA_RUN = VESKA_RUN_PATH;

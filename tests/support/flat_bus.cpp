@@ -6,6 +6,8 @@
 
 #include "bus.h"
 
+namespace veska {
+
 FlatBus flat_bus;
 
 namespace {
@@ -82,3 +84,5 @@ void bus_write16(uint16_t address, uint16_t value) {
     record(AccessKind::WRITE16, address, value);
     flat_bus_set_word(address, value);
 }
+
+}  // namespace veska

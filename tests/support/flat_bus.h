@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <vector>
 
+namespace veska {
+
 enum class AccessKind { READ8, READ16, WRITE8, WRITE16 };
 
 // One bus operation as the core called it: a word access is one entry.
@@ -35,3 +37,5 @@ void flat_bus_set_word(uint16_t address, uint16_t value);
 
 // Readable text of an access, for test messages.
 const char* access_kind_name(AccessKind kind);
+
+}  // namespace veska

@@ -7,6 +7,8 @@
 
 #include "tool_test_support.h"
 
+using namespace veska;
+
 namespace {
 
 std::map<std::string, int64_t> symbol_map(const AsmResult& result) {

@@ -6,6 +6,8 @@
 
 #include "cli.h"
 
+using namespace veska;
+
 namespace {
 
 TEST(CliNumber, EachSyntaxAndItsLimits) {

@@ -4,6 +4,8 @@
 
 #include "tool_test_support.h"
 
+using namespace veska;
+
 namespace {
 
 TEST(VeskaAssembleFunction, BuiltTheFixedSizeImage) {

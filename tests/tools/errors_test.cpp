@@ -7,6 +7,8 @@
 
 #include "tool_test_support.h"
 
+using namespace veska;
+
 namespace {
 
 struct ErrorCase {

@@ -10,6 +10,8 @@
 #include <fstream>
 #include <sstream>
 
+namespace veska {
+
 AsmResult assemble_snippet(const std::string& source, const AsmOptions& options) {
     return assemble_text(source, "snippet.asm", options);
 }
@@ -96,3 +98,5 @@ ToolRun run_tool(const std::string& program, const std::vector<std::string>& arg
     std::remove(err_path.c_str());
     return run;
 }
+
+}  // namespace veska

@@ -8,6 +8,8 @@
 
 #include "asm.h"
 
+namespace veska {
+
 // One source line and the bytes that the Motorola 6809 opcode map gives it.
 struct EncodingCase {
     const char* source;
@@ -47,3 +49,5 @@ struct ToolRun {
 
 // Runs `program` with `arguments` (each quoted for the shell) in `directory`.
 ToolRun run_tool(const std::string& program, const std::vector<std::string>& arguments, const std::string& directory);
+
+}  // namespace veska

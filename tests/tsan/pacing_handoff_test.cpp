@@ -11,6 +11,8 @@
 
 #include "pacing.h"
 
+using namespace veska;
+
 namespace {
 
 // The window thread's queue of posted frame requests.

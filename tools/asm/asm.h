@@ -11,6 +11,8 @@
 #include <utility>
 #include <vector>
 
+namespace veska {
+
 // ---- opcode_table.cpp ---------------------------------------------------
 
 // How an instruction takes its operand. The mode fixes the operand bytes
@@ -128,3 +130,5 @@ bool read_whole_file(const std::string& path, std::string& content);
 // Undefined opcodes, and encodings that the assembler would write
 // differently, come out as FCB lines that reassemble to the same bytes.
 int disassemble(const uint8_t* bytes, size_t available, uint16_t address, std::string& text);
+
+}  // namespace veska

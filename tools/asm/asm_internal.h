@@ -12,6 +12,8 @@
 
 #include "asm.h"
 
+namespace veska {
+
 // Where a line comes from: an index into Assembly::files and a 1-based line.
 struct SourcePlace {
     int file = 0;
@@ -176,3 +178,5 @@ std::string_view trim(std::string_view text);
 std::string upper(std::string_view text);
 // Splits at commas that are outside parentheses, quotes and brackets.
 std::vector<std::string_view> split_operands(std::string_view text);
+
+}  // namespace veska

@@ -11,6 +11,8 @@
 #include "asm.h"
 #include "cli.h"
 
+namespace veska {
+
 namespace {
 
 struct CommandLine {
@@ -116,6 +118,10 @@ std::optional<int> parse_command_line(int argc, char** argv, CommandLine& line) 
 }
 
 }  // namespace
+
+}  // namespace veska
+
+using namespace veska;
 
 int main(int argc, char** argv) {
     CommandLine line;

@@ -7,6 +7,8 @@
 
 #include "asm_internal.h"
 
+namespace veska {
+
 namespace {
 
 constexpr int MAX_PASSES = 64;
@@ -950,3 +952,5 @@ AsmResult assemble_file(const std::string& path, const AsmOptions& options) {
     }
     return assemble_text(content, path, options);
 }
+
+}  // namespace veska

@@ -6,11 +6,17 @@
 #include "asm.h"
 #include "cli.h"
 
+namespace veska {
+
 namespace {
 
 constexpr int BYTES_COLUMN = 16;  // room for five bytes "10 AE 9F 12 34"
 
 }  // namespace
+
+}  // namespace veska
+
+using namespace veska;
 
 int main(int argc, char** argv) {
     int64_t base = 0;

@@ -4,6 +4,8 @@
 
 #include "asm.h"
 
+namespace veska {
+
 namespace {
 
 constexpr int MNEMONIC_WIDTH = 6;
@@ -216,3 +218,5 @@ int disassemble(const uint8_t* bytes, size_t available, uint16_t address, std::s
     if (!canonical) text = fcb(bytes, decoder.pos) + " ; " + text;
     return static_cast<int>(decoder.pos);
 }
+
+}  // namespace veska

@@ -7,6 +7,8 @@
 
 #include "asm_internal.h"
 
+namespace veska {
+
 namespace {
 
 struct BinaryOperator {
@@ -428,3 +430,5 @@ bool parse_string_literal(std::string_view text, std::string& bytes, size_t& con
     consumed = pos + 1;
     return true;
 }
+
+}  // namespace veska

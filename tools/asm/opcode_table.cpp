@@ -6,6 +6,8 @@
 
 #include "asm.h"
 
+namespace veska {
+
 namespace {
 
 constexpr bool ALIAS = true;
@@ -371,3 +373,5 @@ std::vector<const OpcodeEntry*> find_mnemonic(std::string_view mnemonic) {
 int opcode_length(uint16_t opcode) {
     return (opcode >> 8) == 0 ? 1 : 2;
 }
+
+}  // namespace veska

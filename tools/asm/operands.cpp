@@ -6,6 +6,8 @@
 
 #include "asm_internal.h"
 
+namespace veska {
+
 namespace {
 
 // ---- bytes and ranges -------------------------------------------------------
@@ -571,3 +573,5 @@ void assemble_instruction(Assembly& assembly, std::string_view mnemonic,
     default: assemble_memory(assembly, mnemonic, entries, operand); return;
     }
 }
+
+}  // namespace veska

@@ -10,6 +10,8 @@
 #include "asm_internal.h"
 #include "host_file.h"
 
+namespace veska {
+
 std::string format_value(int64_t value) {
     char text[40];
     if (value < 0) {
@@ -251,3 +253,5 @@ bool read_whole_file(const std::string& path, std::string& content) {
     content = buffer.str();
     return true;
 }
+
+}  // namespace veska

@@ -6,6 +6,8 @@
 #define VESKA_VERSION_TEXT "unknown"
 #endif
 
+namespace veska {
+
 namespace {
 
 // "usage: NAME SYNOPSIS", the description, one line per option as
@@ -152,3 +154,5 @@ std::optional<int> cli_parse(CLI::App& app, int argc, char** argv, const CliChec
     }
     return std::nullopt;
 }
+
+}  // namespace veska

@@ -10,6 +10,8 @@
 #include <string>
 #include <string_view>
 
+namespace veska {
+
 // A number as the tools take it: decimal, $hex, 0xhex or %binary. False on
 // an empty text, a stray character or a value beyond 64 bits.
 bool parse_number(std::string_view text, uint64_t& value);
@@ -59,3 +61,5 @@ struct CliChecks {
 // --help or --version (printed on stdout), 2 after a bad argument, whose
 // message went to stderr as "NAME: message".
 std::optional<int> cli_parse(CLI::App& app, int argc, char** argv, const CliChecks& checks);
+
+}  // namespace veska

@@ -8,6 +8,8 @@
 #include "host_file.h"
 #include "machine.h"
 
+namespace veska {
+
 namespace {
 
 // The pixel's red, green and blue bytes; memory order is B, G, R, 0.
@@ -73,3 +75,5 @@ bool write_framebuffer_png(const std::string& path, const uint32_t* pixels, int 
     error = output.error;
     return written;
 }
+
+}  // namespace veska

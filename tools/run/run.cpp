@@ -27,6 +27,8 @@
 #include "state.h"
 #include "trace.h"
 
+namespace veska {
+
 namespace {
 
 // Exit statuses, as --help lists them.
@@ -300,6 +302,10 @@ int run(const RunOptions& options, const char* argv0) {
 }
 
 }  // namespace
+
+}  // namespace veska
+
+using namespace veska;
 
 int main(int argc, char** argv) {
     RunOptions options;

@@ -8,6 +8,8 @@
 #include "cli.h"
 #include "machine.h"
 
+namespace veska {
+
 namespace {
 
 // Frames a typed key is held, and then released before the next one.
@@ -432,3 +434,5 @@ std::optional<int> parse_run_options(int argc, char** argv, RunOptions& options)
     };
     return cli_parse(app, argc, argv, checks);
 }
+
+}  // namespace veska

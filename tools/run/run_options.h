@@ -8,6 +8,8 @@
 
 #include "shared.h"
 
+namespace veska {
+
 // Something that happens before the frame of its number runs.
 struct ScheduledEvent {
     enum Kind { KEY, MOUSE, INIT_PROGRAM, HARD_RESET, K7_REWIND, K7_END };
@@ -60,3 +62,5 @@ std::optional<int> parse_run_options(int argc, char** argv, RunOptions& options)
 // layout dialog ("Stop", "Ent", "A"...), a joystick key ("joy1-up",
 // "joy2-fire"...), or a host key index ("0x148", "$148"). False if unknown.
 bool resolve_key_name(const std::string& name, uint16_t& host_key, std::string& error);
+
+}  // namespace veska

@@ -2,6 +2,8 @@
 
 #include "driver.h"
 
+namespace veska {
+
 namespace {
 
 void put_u32(uint8_t* out, uint32_t value) {
@@ -58,3 +60,5 @@ bool wav_close(WavWriter& wav) {
     }
     return host_output_finish(wav.output);
 }
+
+}  // namespace veska

@@ -7,6 +7,8 @@
 
 #include "host_file.h"
 
+namespace veska {
+
 struct WavWriter {
     HostOutput output;
     uint64_t data_bytes = 0;
@@ -19,3 +21,5 @@ void wav_append(WavWriter& wav, const uint8_t* samples, uint32_t count);
 // if anything failed (wav.output.error says why). Written in place (a pipe,
 // a device), the header keeps the sizes of a stream of unknown length.
 bool wav_close(WavWriter& wav);
+
+}  // namespace veska

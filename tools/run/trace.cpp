@@ -7,6 +7,8 @@
 #include "asm.h"
 #include "cpu.h"
 
+namespace veska {
+
 namespace {
 uint64_t remaining = 0;
 }
@@ -28,3 +30,5 @@ void trace_instruction(const TracedInstruction& instruction) {
     if (instruction.status != 0) std::printf("  status=%X", instruction.status);
     std::printf("\n");
 }
+
+}  // namespace veska

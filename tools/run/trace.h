@@ -6,6 +6,10 @@
 
 #include "driver.h"
 
+namespace veska {
+
 void trace_begin(uint64_t count);
 bool trace_active();
 void trace_instruction(const TracedInstruction& instruction);
+
+}  // namespace veska
