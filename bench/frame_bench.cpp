@@ -22,7 +22,7 @@ void BM_run_frame(benchmark::State& state) {
     framebuffer.pixels = pixels;
     place_busy_program(machine_memory.main + 0xC000);
     hard_reset();
-    instructions_per_sample = instructions_per_sample_for(100);
+    set_speed(100, SpeedSettings{}.display_fps);
     int64_t instructions = 0;
     for (auto _ : state) {
         run_frame(FRAME_INSTRUCTIONS);

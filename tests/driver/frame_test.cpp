@@ -60,7 +60,7 @@ TEST_F(FrameTest, InstructionsAndSamplesPerFrameBySpeed) {
     for (const Case& c : cases) {
         reset_emulator_state();
         boot_with({0x20, 0xFE});  // BRA *
-        instructions_per_sample = instructions_per_sample_for(c.speed);
+        set_speed(c.speed, SpeedSettings{}.display_fps);
         EXPECT_EQ(instructions_per_sample, c.per_sample) << c.speed;
         run_frame(FRAME_INSTRUCTIONS);
         EXPECT_EQ(frame_instruction_count, c.instructions) << c.speed;

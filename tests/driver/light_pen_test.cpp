@@ -36,8 +36,7 @@ TEST_F(LightPenTest, PositionWords) {
         {4, 4, 65535, 65535, 0xFFFF, 0xFFFF},
     };
     for (const PositionCase& c : cases) {
-        zoom_settings.zoom_x = c.zoom_x;
-        zoom_settings.zoom_y = c.zoom_y;
+        set_zoom(c.zoom_x, c.zoom_y);
         mouse_state.mouse_x = c.mouse_x;
         mouse_state.mouse_y = c.mouse_y;
         cpu.S = 0x8000;

@@ -48,7 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::memset(&cpu, 0, sizeof cpu);
     framebuffer.pixels = pixels;
     program_directory = scratch_directory();
-    instructions_per_sample = instructions_per_sample_for(100);
+    set_speed(SpeedSettings{}.speed_percent, SpeedSettings{}.display_fps);
     audio_stream = AudioStream{};
 
     const bool cartridge = data[0] & 1;

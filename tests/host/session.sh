@@ -12,13 +12,13 @@ need_tools() {
 }
 
 work=$(mktemp -d)
-# What was started, stopped by the clean-up (the tests clear veska_pid and
-# parec_pid once they have waited for those themselves).
-xvfb_pid= wm_pid= pulse_pid= veska_pid= parec_pid=
+# What was started, stopped by the clean-up (the tests clear veska_pid,
+# parec_pid and source_pid once they have waited for those themselves).
+xvfb_pid= wm_pid= pulse_pid= veska_pid= parec_pid= source_pid=
 # Logs in $work shown when a test fails: the program's by default.
 fail_logs=veska.log
 cleanup() {
-  for pid in "$veska_pid" "$parec_pid" "$wm_pid" "$pulse_pid" "$xvfb_pid"; do
+  for pid in "$source_pid" "$veska_pid" "$parec_pid" "$wm_pid" "$pulse_pid" "$xvfb_pid"; do
     [ -n "$pid" ] && kill "$pid" 2>/dev/null
   done
   wait 2>/dev/null
@@ -38,10 +38,11 @@ private_runtime() {
   export XDG_RUNTIME_DIR=$work/run HOME=$work/home PULSE_SERVER=unix:$work/no-sound-server
 }
 
-# Xvfb on the first free display (it picks it and names it on fd 3); the
-# program on it, not on Wayland or Qt's offscreen platform.
-start_xvfb() {
-  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+# Xvfb on the first free display (it picks it and names it on fd 3), with
+# any further options given; the program on it, not on Wayland or Qt's
+# offscreen platform.
+start_xvfb() {  # [Xvfb option...]
+  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp "$@" 3>"$work/display" 2>"$work/xvfb.log" &
   xvfb_pid=$!
   for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.05; done
   [ -s "$work/display" ] || fail "Xvfb did not start"

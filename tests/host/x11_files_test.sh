@@ -11,22 +11,8 @@
 # Exit status 77: skipped.
 set -u
 veska=$(realpath "$1") rom_writer=$(realpath "$2") probe=$(realpath "$3") drag_source=$(realpath "$4")
-
-for tool in Xvfb xdotool; do
-  command -v "$tool" >/dev/null 2>&1 || { echo "SKIP: $tool is not installed"; exit 77; }
-done
-
-work=$(mktemp -d)
-xvfb_pid= veska_pid= source_pid=
-cleanup() {
-  [ -n "$source_pid" ] && kill "$source_pid" 2>/dev/null
-  [ -n "$veska_pid" ] && kill "$veska_pid" 2>/dev/null
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
-  wait 2>/dev/null
-  rm -rf "$work"
-}
-trap cleanup EXIT
-fail() { echo "FAIL: $*"; [ -s "$work/veska.log" ] && tail -n 40 "$work/veska.log"; exit 1; }
+. "$(dirname "$0")/session.sh"
+need_tools Xvfb xdotool
 
 # The program in a directory of its own with the tape reader ROM beside it;
 # the files elsewhere, named relative to the directory it is started in.
@@ -38,25 +24,10 @@ echo "not for VESKA" >"$work/files/notes.txt"
 head -c 4096 /dev/zero >"$work/files/game.rom"
 
 # -noreset: the server stays as it is between one run of the program and the next.
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$work/display" 2>"$work/xvfb.log" &
-xvfb_pid=$!
-for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.05; done
-[ -s "$work/display" ] || fail "Xvfb did not start"
-DISPLAY=:$(cat "$work/display")
-export DISPLAY
+start_xvfb -noreset
 # No sound server: the start-up reports the missing device.
-export PULSE_SERVER=unix:$work/no-sound-server XDG_RUNTIME_DIR=$work/run
-mkdir -m 700 "$work/run"
-unset QT_QPA_PLATFORM WAYLAND_DISPLAY
+private_runtime
 
-find_window() {  # title -> id of the visible window with that title
-  for _ in $(seq 100); do
-    id=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -n 1)
-    [ -n "$id" ] && { echo "$id"; return 0; }
-    sleep 0.05
-  done
-  return 1
-}
 dismiss() {  # title of a message box: press its OK
   box=$(find_window "$1") || return 1
   xdotool windowfocus --sync "$box" key Return

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "cpu.h"
+#include "driver.h"
 #include "harness.h"
 #include "machine.h"
 #include "platform_headless.h"
@@ -32,8 +33,7 @@ TEST_F(CartridgeTest, SizesFillFromB000) {
         size_t loaded;
     };
     for (Case c : {Case{0, 0}, Case{8192, 8192}, Case{16384, 16384}, Case{1 << 20, 16384}}) {
-        load_rom_image();
-        hard_reset();
+        start_machine();
         headless_reset();
         std::string path = directory.file("game.rom");
         write_file(path, std::vector<uint8_t>(c.size, 0x5C));
