@@ -88,8 +88,11 @@ struct Step {
         if constexpr (M == DIRECT) {
             return fetch_direct_ea_at(pc);
         } else if constexpr (M == INDEXED) {
-            cpu.ea = fetch_indexed_ea_at(pc, d, [this](uint8_t postbyte) {
-                add_cycles(indexed_extra_cycles(postbyte));
+            // The lambda holds a copy of `cycles`, not the step itself, so
+            // that the step's copies of PC, CC and D stay in registers.
+            int32_t* const count = cycles;
+            cpu.ea = fetch_indexed_ea_at(pc, d, [count](uint8_t postbyte) {
+                if (count != nullptr) *count += indexed_extra_cycles(postbyte);
             });
             return cpu.ea;
         } else {
