@@ -39,6 +39,9 @@ extern TimingSettings timing_settings;
 // Runs one frame in the timing that timing_settings chooses. In cycle
 // timing a budget above 0 stands for one frame of FRAME_CYCLES cycles.
 void run_frame(int32_t budget);
+// The next frame in cycle timing starts the cycle clock afresh: no carry
+// from an earlier frame, its first sample at its start.
+void restart_cycle_clock();
 
 // One executed instruction, for tracing: its address and first bytes as
 // they were before it ran, and its status.

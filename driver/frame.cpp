@@ -229,6 +229,8 @@ void run_frame_loop(int32_t budget, TraceFunction trace) {
 
 }  // namespace
 
+void restart_cycle_clock() { cycle_frames.running = false; }
+
 void run_frame(int32_t budget) {
     if (timing_settings.cycle_timing) {
         run_cycle_frame<false>(budget, nullptr);

@@ -45,6 +45,9 @@ void reset_emulator_state() {
     device_settings = DeviceSettings{};
     zoom_settings = ZoomSettings{};
     speed_settings = SpeedSettings{};
+    timing_settings = TimingSettings{};
+    frame_clock = FrameClock{};
+    restart_cycle_clock();
     tape_drive = TapeDrive{};
     cartridge_slot = CartridgeSlot{};
     mouse_state = MouseState{};
