@@ -219,6 +219,7 @@ int run(const RunOptions& options, const char* argv0) {
     const uint32_t speed = options.speed_percent.value_or(100);
     speed_settings.speed_percent = speed;
     instructions_per_sample = instructions_per_sample_for(speed);
+    timing_settings.cycle_timing = options.cycle_timing;
     device_settings = options.devices;
     update_tape_menu(device_settings.tape_unit);
 

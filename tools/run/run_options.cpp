@@ -23,6 +23,9 @@ const char USAGE[] =
     "                         else veska/veska.sys in $XDG_DATA_HOME, then in $XDG_DATA_DIRS)\n"
     "  --frames N             run N frames (20 ms of MO5 time each), then stop\n"
     "  --speed PERCENT        pace in real time at 10-999 % (default: as fast as possible)\n"
+    "  --timing cycles|instructions\n"
+    "                         frames of 20,000 cycles at 1 MHz, or of 7,400 instructions\n"
+    "                         (default: instructions)\n"
     "  --k7 FILE              open a K7 cassette image, read-only (it must exist)\n"
     "  --k7-write             allow writing to the K7 image, creating it if missing\n"
     "  --k7-rewind-at FRAME   rewind the cassette before that frame\n"
@@ -395,6 +398,13 @@ ParseResult parse_run_options(int argc, char** argv, RunOptions& options, std::s
         } else if (option == "--speed") {
             if (!take_number(number, 10, 999)) return ParseResult::BAD;
             options.speed_percent = static_cast<uint32_t>(number);
+        } else if (option == "--timing") {
+            if (!take(text)) return ParseResult::BAD;
+            if (text != "cycles" && text != "instructions") {
+                error = "--timing takes cycles or instructions";
+                return ParseResult::BAD;
+            }
+            options.cycle_timing = text == "cycles";
         } else if (option == "--k7") {
             if (!take(text)) return ParseResult::BAD;
             options.k7_path = absolute(text);
