@@ -100,6 +100,7 @@ constexpr int MENU_SPEED = 9011;
 constexpr int MENU_KEYBOARD = 9012;
 constexpr int MENU_DEVICES = 9013;
 constexpr int MENU_ZOOM = 9014;
+constexpr int MENU_CYCLE_TIMING = 9015;
 constexpr int MENU_DEBUG = 9021;
 constexpr int MENU_SAVE_STATE = 9022;
 constexpr int MENU_LOAD_STATE = 9023;

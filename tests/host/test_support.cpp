@@ -84,6 +84,7 @@ void press_ok(QMessageBox* box) {
 
 void reset_settings() {
     speed_settings = SpeedSettings{};
+    timing_settings = TimingSettings{};
     device_settings = DeviceSettings{};
     zoom_settings = ZoomSettings{};
     if (host_file_is_open(tape_drive.file)) host_file_close(tape_drive.file);
