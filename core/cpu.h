@@ -1,6 +1,8 @@
 // The Motorola 6809 processor core: register file, operand fetch, ALU,
 // stack and interrupts, and the instruction step over the three opcode pages.
-// The core counts no cycles; it reaches memory only through core/bus.h.
+// It counts cycles only in its counted batch (execute_cycles, for cycle
+// timing; the counts are in cycles.h); it reaches memory only through
+// core/bus.h.
 #pragma once
 
 #include <cstdint>
@@ -108,6 +110,14 @@ ExecStatus execute_instruction();
 // not EXEC_OK (that status). Between two instructions the register file is
 // exactly what execute_instruction would have left.
 ExecStatus execute_instructions(uint32_t& remaining, int32_t& counter);
+// The same batch counting MC6809 cycles: before each instruction `counter`
+// goes up by 1, and `cycles` by the instruction's cycle count (cycles.h)
+// while it runs: its base count once the opcode is read, its extras as they
+// are known; an undefined opcode (a hook among them) costs 2 cycles, 3
+// after a prefix. Runs while `cycles` is below `limit`, and stops early
+// after an instruction whose status is not EXEC_OK (that status). The
+// instructions' results are exactly those of execute_instruction.
+ExecStatus execute_cycles(int32_t limit, int32_t& cycles, int32_t& counter);
 
 // pages23.cpp: called by execute_instruction after a 0x10 or 0x11 prefix.
 ExecStatus execute_page2();

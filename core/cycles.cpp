@@ -344,6 +344,23 @@ constexpr PageCycles PAGE1_CYCLES = page_cycles(0x00);
 constexpr PageCycles PAGE2_CYCLES = page_cycles(0x10);
 constexpr PageCycles PAGE3_CYCLES = page_cycles(0x11);
 
+namespace {
+
+constexpr StepCycles step_cycles(const PageCycles& page, uint8_t undefined, bool has_prefixes) {
+    StepCycles step{};
+    for (size_t opcode = 0; opcode < step.size(); ++opcode) {
+        step[opcode] = page[opcode].base != 0 ? page[opcode].base : undefined;
+    }
+    if (has_prefixes) step[0x10] = step[0x11] = 0;
+    return step;
+}
+
+}  // namespace
+
+constexpr StepCycles PAGE1_STEP_CYCLES = step_cycles(PAGE1_CYCLES, UNDEFINED_PAGE1_CYCLES, true);
+constexpr StepCycles PAGE2_STEP_CYCLES = step_cycles(PAGE2_CYCLES, UNDEFINED_PAGE23_CYCLES, false);
+constexpr StepCycles PAGE3_STEP_CYCLES = step_cycles(PAGE3_CYCLES, UNDEFINED_PAGE23_CYCLES, false);
+
 uint8_t instruction_cycles(uint16_t opcode, uint8_t postbyte, bool condition) {
     const unsigned prefix = opcode >> 8;
     const PageCycles* page = prefix == 0x00 ? &PAGE1_CYCLES

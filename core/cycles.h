@@ -134,6 +134,17 @@ constexpr uint8_t undefined_opcode_cycles(ExecStatus status) {
     return status <= 0xFF ? UNDEFINED_PAGE1_CYCLES : UNDEFINED_PAGE23_CYCLES;
 }
 
+// What the counted step (execute_cycles) adds once it has read an opcode
+// byte, before it dispatches: the base count of its line, or the count of
+// an undefined opcode (UNDEFINED_PAGE1_CYCLES on page 1,
+// UNDEFINED_PAGE23_CYCLES on pages 2 and 3). 0 for the prefixes 0x10 and
+// 0x11 on page 1: a prefixed line's count, prefix included, is added when
+// the second byte is read.
+using StepCycles = std::array<uint8_t, 256>;
+extern const StepCycles PAGE1_STEP_CYCLES;
+extern const StepCycles PAGE2_STEP_CYCLES;
+extern const StepCycles PAGE3_STEP_CYCLES;
+
 // The whole count of one instruction.
 // `opcode`: 0x00-0xFF for page 1, 0x10xx or 0x11xx for pages 2 and 3. The
 // prefixes 0x10 and 0x11 alone, and any other high byte, are no instruction

@@ -10,9 +10,18 @@
 // EXG, the software interrupts) get them handed over around them, and the
 // rarer indexed forms get PC and D. Nothing else reads them while an instruction runs:
 // the bus does not.
+//
+// The counted step (cycle timing) has `cycles` pointing at the frame's cycle
+// count: each instruction adds its base count once its opcode is read,
+// before it dispatches, and its extras (indexed postbyte, stack postbyte,
+// long branch taken, RTI of the entire state) as soon as they are known, so
+// that a device register read by the instruction sees the instruction's own
+// cycles. In the step that counts no cycles `cycles` is a null constant and
+// every add_cycles compiles to nothing.
 #pragma once
 
 #include "cpu.h"
+#include "cycles.h"
 
 namespace veska {
 
@@ -32,6 +41,11 @@ struct Step {
     uint16_t pc;
     uint8_t cc;
     uint16_t d;  // A is the high byte, B the low byte
+    int32_t* cycles;  // the cycle count that the counted step adds to; null: none
+
+    VESKA_INLINE void add_cycles(uint32_t count) {
+        if (cycles != nullptr) *cycles += static_cast<int32_t>(count);
+    }
 
     // An operation outside the step that works on cpu.PC, cpu.CC and cpu.D.
     template <typename Operation>
@@ -76,7 +90,12 @@ struct Step {
         if constexpr (M == DIRECT) {
             return fetch_direct_ea_at(pc);
         } else if constexpr (M == INDEXED) {
-            cpu.ea = fetch_indexed_ea_at(pc, d);
+            // The lambda holds a copy of `cycles`, not the step itself, so
+            // that the step's copies of PC, CC and D stay in registers.
+            int32_t* const count = cycles;
+            cpu.ea = fetch_indexed_ea_at(pc, d, [count](uint8_t postbyte) {
+                if (count != nullptr) *count += indexed_extra_cycles(postbyte);
+            });
             return cpu.ea;
         } else {
             return fetch_extended_ea_at(pc);
@@ -175,6 +194,7 @@ struct Step {
 
     VESKA_INLINE void long_branch_if(bool taken) {
         if (taken) {
+            add_cycles(LONG_BRANCH_TAKEN_CYCLES);
             const uint16_t offset = bus_read16(pc);
             pc = static_cast<uint16_t>(pc + 2 + offset);
         } else {

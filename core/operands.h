@@ -45,14 +45,23 @@ VESKA_INLINE uint16_t fetch_extended_ea_at(uint16_t& pc) {
 }
 VESKA_INLINE uint16_t fetch_extended_ea() { return fetch_extended_ea_at(cpu.PC); }
 
+// Does nothing with the postbyte: the fetch of a step that counts no cycles.
+struct IgnorePostbyte {
+    VESKA_INLINE void operator()(uint8_t) const {}
+};
+
 // The forms that programs use most are decoded here: the 5-bit offsets,
 // ,R+ ,R++ ,-R ,--R ,R B,R A,R D,R and n,R with an 8-bit n. Every other
 // postbyte goes to fetch_indexed_ea_other, which works on cpu.PC, already
 // past the postbyte, and cpu.D. `d` is D, cpu.D or the step's own copy.
-VESKA_INLINE uint16_t fetch_indexed_ea_at(uint16_t& pc, uint16_t d) {
+// `postbyte_read` is given the postbyte as soon as it is read (the counted
+// step adds its extra cycles there).
+template <typename PostbyteRead = IgnorePostbyte>
+VESKA_INLINE uint16_t fetch_indexed_ea_at(uint16_t& pc, uint16_t d, PostbyteRead postbyte_read = {}) {
     using operand_detail::add_signed8;
     const uint8_t postbyte = bus_read8(pc);
     pc = static_cast<uint16_t>(pc + 1);
+    postbyte_read(postbyte);
     uint16_t& r = operand_detail::index_register(postbyte);
     const uint16_t old_r = r;
     if ((postbyte & 0x80) == 0) {

@@ -95,6 +95,7 @@ struct InstructionStep : PrefixedStep {
     // The E bit of the pulled CC tells whether the entire state was stacked.
     VESKA_INLINE void rti() {
         pull_s_at(0x01, pc, cc, d);
+        if (cc & CC_E) add_cycles(RTI_ENTIRE_STATE_CYCLES);
         pull_s_at((cc & CC_E) ? 0xFE : 0x80, pc, cc, d);
     }
 
@@ -209,18 +210,22 @@ struct InstructionStep : PrefixedStep {
     // The stack instructions read their postbyte, then move the registers it names.
     VESKA_INLINE void pshs() {
         const uint8_t mask = fetch_immediate8();
+        add_cycles(stack_extra_cycles(mask));
         push_s_at(mask, pc, cc, d);
     }
     VESKA_INLINE void puls() {
         const uint8_t mask = fetch_immediate8();
+        add_cycles(stack_extra_cycles(mask));
         pull_s_at(mask, pc, cc, d);
     }
     VESKA_INLINE void pshu() {
         const uint8_t mask = fetch_immediate8();
+        add_cycles(stack_extra_cycles(mask));
         push_u_at(mask, pc, cc, d);
     }
     VESKA_INLINE void pulu() {
         const uint8_t mask = fetch_immediate8();
+        add_cycles(stack_extra_cycles(mask));
         pull_u_at(mask, pc, cc, d);
     }
 
@@ -228,6 +233,7 @@ struct InstructionStep : PrefixedStep {
     // (executed, EXEC_OK) or returns the undefined opcode.
     VESKA_INLINE ExecStatus run() {
         const uint8_t opcode = bus_read8(advance_pc(1));
+        add_cycles(PAGE1_STEP_CYCLES[opcode]);
         switch (opcode) {
         case 0x00: modify<DIRECT, alu_neg_in>(); break;     // 0x00 NEG direct
         case 0x01: skip_operand_byte(); break;         // 0x01 no-op that skips one byte
@@ -499,8 +505,8 @@ struct InstructionStep : PrefixedStep {
 //
 // flatten compiles the bus's reads into every case (the compiler's own
 // growth limits would leave them as calls); the operations marked noinline
-// in cpu.h, the stores among them, stay calls. A per-instruction cost (such
-// as a cycle count) belongs beside `++counter`.
+// in cpu.h, the stores among them, stay calls. `step.cycles` stays null:
+// this batch counts no cycles, and its add_cycles compile to nothing.
 [[gnu::flatten]] ExecStatus execute_instructions(uint32_t& remaining, int32_t& counter) {
     uint32_t left = remaining;
     InstructionStep step{};
@@ -518,6 +524,28 @@ struct InstructionStep : PrefixedStep {
     cpu.CC = step.cc;
     cpu.D = step.d;
     remaining = left;
+    return status;
+}
+
+// The counted batch: the same step with `cycles` pointing at the caller's
+// count, which the instructions raise as they run (the status register reads
+// it). Runs until the count reaches `limit`; every instruction costs at
+// least 2 cycles, so a limit of the count plus 1 runs exactly one.
+[[gnu::flatten]] ExecStatus execute_cycles(int32_t limit, int32_t& cycles, int32_t& counter) {
+    InstructionStep step{};
+    step.pc = cpu.PC;
+    step.cc = cpu.CC;
+    step.d = cpu.D;
+    step.cycles = &cycles;
+    ExecStatus status = EXEC_OK;
+    while (cycles < limit) {
+        ++counter;
+        status = step.run();
+        if (status != EXEC_OK) break;
+    }
+    cpu.PC = step.pc;
+    cpu.CC = step.cc;
+    cpu.D = step.d;
     return status;
 }
 

@@ -18,6 +18,7 @@ struct PrefixedStep : Step {
     // byte included.
     VESKA_INLINE ExecStatus page2() {
         const uint8_t opcode = bus_read8(advance_pc(1));
+        add_cycles(PAGE2_STEP_CYCLES[opcode]);
         switch (opcode) {
         case 0x21: skip_long_offset(); break;              // 0x1021 LBRN
         case 0x22: long_branch_if(condition_hi()); break;  // 0x1022 LBHI
@@ -65,6 +66,7 @@ struct PrefixedStep : Step {
     // Every undefined second byte gives 0x1111 with PC past it.
     VESKA_INLINE ExecStatus page3() {
         const uint8_t opcode = bus_read8(advance_pc(1));
+        add_cycles(PAGE3_STEP_CYCLES[opcode]);
         switch (opcode) {
         case 0x3F: with_cpu_pc(do_swi3); break;                  // 0x113F SWI3
         case 0x83: cmp16<REG_U, IMMEDIATE>(); break;  // 0x1183 CMPU immediate

@@ -7,6 +7,7 @@
 
 #include "hooks.h"
 #include "host_file.h"
+#include "shared.h"
 
 namespace veska {
 
@@ -28,7 +29,21 @@ constexpr uint32_t instructions_per_sample_for(uint32_t speed_percent) {
 constexpr uint32_t pacing_period_ms(uint32_t speed_percent) { return 2000 / speed_percent; }
 constexpr uint32_t display_period_ms(uint32_t display_fps) { return 1000 / display_fps; }
 
+// The timing of the frames: instruction timing (a frame is a budget of
+// instructions, the default) or cycle timing (a frame is FRAME_CYCLES cycles
+// of the 1 MHz clock). Chosen by Options > "Cycle timing" and veska-run's
+// --timing; off at start and never saved. Read when a frame starts.
+struct TimingSettings {
+    bool cycle_timing = false;
+};
+extern TimingSettings timing_settings;
+
+// Runs one frame in the timing that timing_settings chooses. In cycle
+// timing a budget above 0 stands for one frame of FRAME_CYCLES cycles.
 void run_frame(int32_t budget);
+// The next frame in cycle timing starts the cycle clock afresh: no carry
+// from an earlier frame, its first sample at its start.
+void restart_cycle_clock();
 
 // start_up.cpp
 // The machine's part of the start-up, after the program directory, the
@@ -99,6 +114,17 @@ void hook_light_pen_position();
 // audio_stream.cpp: two buffers of 8-bit unsigned mono samples.
 constexpr int AUDIO_BUFFER_BYTES = 8192;
 constexpr int AUDIO_SAMPLE_RATE = 22050;
+
+// Cycle timing's sample points (frame.cpp), on a grid that runs on from
+// frame to frame: a cycle is cycle_sample_units_for(speed) units, AUDIO_SAMPLE_RATE
+// x the pacing period in ms, and a sample falls every CYCLE_SAMPLE_SPACING
+// units. A frame of FRAME_CYCLES cycles so holds 22.05 samples per ms of its
+// pacing period: 441 at 100 %, and 22,050 per second of paced time at every
+// speed, as the sound device plays them.
+constexpr int64_t CYCLE_SAMPLE_SPACING = int64_t{FRAME_CYCLES} * 1000;
+constexpr int64_t cycle_sample_units_for(uint32_t speed_percent) {
+    return int64_t{AUDIO_SAMPLE_RATE} * pacing_period_ms(speed_percent);
+}
 struct AudioStream {
     uint8_t buffers[2][AUDIO_BUFFER_BYTES];
     int fill_buffer = 0;      // buffer that run_frame writes into (0: buffer 1)

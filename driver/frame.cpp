@@ -1,17 +1,21 @@
 // The frame runner: a frame is a budget of whole 6809 instructions, cut into
 // sample periods of instructions_per_sample instructions that each begin
 // with one speaker sample, and ends with the frame interrupt. Undefined
-// opcodes patched into the ROM are served here as hooks.
+// opcodes patched into the ROM are served here as hooks. In cycle timing a
+// frame is FRAME_CYCLES cycles instead, with the samples on a grid of cycles.
+#include <algorithm>
 #include <cstdio>
 #include <iterator>
 
 #include "cpu.h"
+#include "cycles.h"
 #include "driver.h"
 #include "machine.h"
 
 namespace veska {
 
 SpeedSettings speed_settings;
+TimingSettings timing_settings;
 uint32_t instructions_per_sample = instructions_per_sample_for(100);
 
 namespace {
@@ -119,12 +123,101 @@ bool run_period_traced(uint32_t count, TraceFunction trace) {
     return true;
 }
 
+// Cycle timing from one frame to the next.
+struct CycleFrames {
+    bool running = false;       // the last frame ran in cycle timing to its end
+    int32_t carry = 0;          // cycles past that frame's end: overrun and interrupt
+    int64_t units_per_cycle = 0;
+    int64_t next_sample = 0;    // the next sample point, in units from this frame's start
+};
+CycleFrames cycle_frames;
+
+// The instructions up to the cycle count `limit`, untraced: batches that
+// stop early only at a hook or an undefined opcode. False when an undefined
+// opcode that is no hook ended the frame.
+bool run_cycles(int32_t limit) {
+    while (frame_clock.cycle_count < limit) {
+        const ExecStatus status = execute_cycles(limit, frame_clock.cycle_count, frame_instruction_count);
+        if (status != EXEC_OK && !serve_hook(status)) {
+            report_illegal_opcode(status);
+            return false;
+        }
+    }
+    return true;
+}
+
+// The same one instruction at a time, with the trace after each.
+bool run_cycles_traced(int32_t limit, TraceFunction trace) {
+    while (frame_clock.cycle_count < limit) {
+        TracedInstruction traced{};
+        capture_instruction(traced);
+        const ExecStatus status =
+            execute_cycles(frame_clock.cycle_count + 1, frame_clock.cycle_count, frame_instruction_count);
+        if (status != EXEC_OK && !serve_hook(status)) {
+            finish_trace(traced, status, trace);
+            report_illegal_opcode(status);
+            return false;
+        }
+        finish_trace(traced, status, trace);
+    }
+    return true;
+}
+
+// A frame in cycle timing: FRAME_CYCLES cycles from the carry of the last
+// frame, each sample taken at the first instruction boundary at or past its
+// point, then the frame interrupt, whose stacking counts into the next
+// frame. The last instruction may run past the end: its overrun is carried,
+// and so are the sample points past the end, so that nothing drifts.
+template <bool TRACED>
+void run_cycle_frame(int32_t budget, TraceFunction trace) {
+    CycleFrames& frames = cycle_frames;
+    frame_instruction_count = 0;
+    frame_clock.counting_cycles = true;
+    // A change of speed keeps the next point at the same place in cycles.
+    const int64_t units = cycle_sample_units_for(speed_settings.speed_percent);
+    if (!frames.running) {
+        frames.carry = 0;
+        frames.next_sample = 0;
+    } else if (units != frames.units_per_cycle) {
+        frames.next_sample = frames.next_sample * units / frames.units_per_cycle;
+    }
+    frames.units_per_cycle = units;
+    frames.running = false;  // until the frame reaches its end
+    int32_t& cycles = frame_clock.cycle_count;
+    cycles = frames.carry;
+    int32_t length = 0;
+    if (budget > 0) {
+        length = FRAME_CYCLES;
+        const int64_t frame_end = int64_t{FRAME_CYCLES} * units;
+        for (;;) {
+            // The points passed, up to the frame's end; later ones are the next frame's.
+            const int64_t now = int64_t{cycles} * units;
+            while (frames.next_sample <= now && frames.next_sample < frame_end) {
+                take_sample();
+                frames.next_sample += CYCLE_SAMPLE_SPACING;
+            }
+            if (cycles >= FRAME_CYCLES) break;
+            const int64_t point_cycle = (frames.next_sample + units - 1) / units;
+            const auto limit = static_cast<int32_t>(std::min<int64_t>(point_cycle, FRAME_CYCLES));
+            const bool went_on = TRACED ? run_cycles_traced(limit, trace) : run_cycles(limit);
+            if (!went_on) return;
+        }
+        frames.next_sample -= frame_end;
+    }
+    const bool interrupt_taken = (cpu.CC & CC_I) == 0;
+    raise_irq();
+    frames.carry = cycles - length + (interrupt_taken ? IRQ_CYCLES : 0);
+    frames.running = true;
+}
+
 // The frame loop; the traced variant is a separate instantiation, so the
 // plain one carries no trace test. After an undefined opcode that is no hook
 // the rest of the budget is abandoned and no interrupt raised.
 template <bool TRACED>
 void run_frame_loop(int32_t budget, TraceFunction trace) {
     frame_instruction_count = 0;
+    frame_clock.counting_cycles = false;
+    cycle_frames.running = false;
     if (budget > 0) {
         do {
             take_sample();
@@ -138,8 +231,22 @@ void run_frame_loop(int32_t budget, TraceFunction trace) {
 
 }  // namespace
 
-void run_frame(int32_t budget) { run_frame_loop<false>(budget, nullptr); }
+void restart_cycle_clock() { cycle_frames.running = false; }
 
-void run_frame_traced(int32_t budget, TraceFunction trace) { run_frame_loop<true>(budget, trace); }
+void run_frame(int32_t budget) {
+    if (timing_settings.cycle_timing) {
+        run_cycle_frame<false>(budget, nullptr);
+    } else {
+        run_frame_loop<false>(budget, nullptr);
+    }
+}
+
+void run_frame_traced(int32_t budget, TraceFunction trace) {
+    if (timing_settings.cycle_timing) {
+        run_cycle_frame<true>(budget, trace);
+    } else {
+        run_frame_loop<true>(budget, trace);
+    }
+}
 
 }  // namespace veska

@@ -45,6 +45,7 @@ struct MenuItem {
     int id;            // 0: a separator
     const char* text;
     bool enabled;      // initial state; false: grayed
+    bool checkable = false;  // a check item, unchecked at start
 };
 
 constexpr MenuItem MENU_ITEMS[] = {
@@ -64,6 +65,7 @@ constexpr MenuItem MENU_ITEMS[] = {
     {"&Options", MENU_KEYBOARD, "&Keyboard", true},
     {"&Options", MENU_DEVICES, "&Devices", true},
     {"&Options", MENU_ZOOM, "&Zoom", true},
+    {"&Options", MENU_CYCLE_TIMING, "Cycle timing", true, true},
     {"&Tools", MENU_DEBUG, "&Debug", false},
     {"&Tools", MENU_SAVE_STATE, "Save state...", true},
     {"&Tools", MENU_LOAD_STATE, "Load state...", true},
@@ -345,6 +347,7 @@ void MainWindow::build_menu() {
         action->setObjectName(QString::number(item.id));
         action->setProperty("id", item.id);
         action->setEnabled(item.enabled);
+        action->setCheckable(item.checkable);
         int id = item.id;
         connect(action, &QAction::triggered, this, [this, id] { run_command(id); });
         actions_[item.id] = action;
@@ -507,6 +510,11 @@ void MainWindow::run_command(int id) {
     case MENU_KEYBOARD: run_dialog(KEYBOARD_DIALOG_ID, this); break;
     case MENU_DEVICES: run_dialog(DEVICES_DIALOG_ID, this); break;
     case MENU_ZOOM: run_dialog(ZOOM_DIALOG_ID, this); break;
+    case MENU_CYCLE_TIMING:
+        // From the next frame on: run_frame reads the choice when a frame starts.
+        timing_settings.cycle_timing = !timing_settings.cycle_timing;
+        if (QAction* action = menu_action(MENU_CYCLE_TIMING)) action->setChecked(timing_settings.cycle_timing);
+        break;
     case MENU_ABOUT: run_dialog(ABOUT_DIALOG_ID, this); break;
     // Menu commands run between frames, so a load replaces the machine whole.
     case MENU_SAVE_STATE: state_save_command(); break;

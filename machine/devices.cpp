@@ -75,7 +75,9 @@ uint8_t io_read(uint16_t address) {
     case JOYSTICK_PORT_A: return read_joystick_directions();
     case JOYSTICK_PORT_B: return read_joystick_buttons();
     case JOYSTICK_CONTROL_A: return device_settings.joysticks ? 4 : 14;
-    case STATUS_REGISTER: return frame_instruction_count >= 2400 ? 0x80 : 0x00;
+    case STATUS_REGISTER:
+        if (frame_clock.counting_cycles) return frame_clock.cycle_count >= STATUS_CYCLES ? 0x80 : 0x00;
+        return frame_instruction_count >= STATUS_INSTRUCTIONS ? 0x80 : 0x00;
     default: return io[address];  // stored registers; 0 where nothing is stored
     }
 }

@@ -28,7 +28,7 @@ constexpr uint16_t JOYSTICK_CONTROL_A = 0xA7CE;
 constexpr uint16_t JOYSTICK_CONTROL_B = 0xA7CF;
 constexpr uint16_t REGISTER_A7E1 = 0xA7E1;
 constexpr uint16_t REGISTER_A7E3 = 0xA7E3;
-constexpr uint16_t STATUS_REGISTER = 0xA7E7;   // bit 7: past the frame's 2,400th instruction
+constexpr uint16_t STATUS_REGISTER = 0xA7E7;   // bit 7: past the frame's 2,400th instruction (or its 6,487th cycle)
 
 enum class VideoPlane : uint8_t { PIXEL, COLOUR };
 // What the bank window 0xB000-0xEFFF shows.

@@ -7,6 +7,7 @@ KeyState key_state{};
 DeviceSettings device_settings{};
 ZoomSettings zoom_settings{};
 int32_t frame_instruction_count = 0;
+FrameClock frame_clock{};
 PlatformWindow* main_window = nullptr;
 std::string program_directory;
 

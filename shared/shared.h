@@ -59,6 +59,24 @@ extern ZoomSettings zoom_settings;
 // runs; read by the status register 0xA7E7.
 extern int32_t frame_instruction_count;
 
+// Cycle timing (an option, off at start): a frame is FRAME_CYCLES cycles of
+// the MO5's 1 MHz processor clock instead of a budget of instructions.
+constexpr int32_t FRAME_CYCLES = 20000;
+// The status register turns at the same fraction of the frame in both
+// timings: 2,400 of 7,400 instructions, or the first cycle count c with
+// c / 20,000 >= 2,400 / 7,400.
+constexpr int32_t STATUS_INSTRUCTIONS = 2400;
+constexpr int32_t STATUS_CYCLES = (FRAME_CYCLES * STATUS_INSTRUCTIONS + 7400 - 1) / 7400;  // 6487
+// The frame's position in cycles, kept by the frame runner.
+struct FrameClock {
+    bool counting_cycles = false;  // this frame runs in cycle timing
+    // Cycles of this frame so far: the last frame's overrun and interrupt,
+    // then each instruction's cycles as it runs (its base count before it
+    // dispatches), so that an instruction that reads it sees itself.
+    int32_t cycle_count = 0;
+};
+extern FrameClock frame_clock;
+
 // The one top-level window; null until the platform has created it.
 extern PlatformWindow* main_window;
 
@@ -84,6 +102,7 @@ constexpr int MENU_SPEED = 9011;
 constexpr int MENU_KEYBOARD = 9012;
 constexpr int MENU_DEVICES = 9013;
 constexpr int MENU_ZOOM = 9014;
+constexpr int MENU_CYCLE_TIMING = 9015;
 constexpr int MENU_DEBUG = 9021;
 constexpr int MENU_SAVE_STATE = 9022;
 constexpr int MENU_LOAD_STATE = 9023;

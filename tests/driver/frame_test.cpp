@@ -2,6 +2,9 @@
 // frame interrupt, running small ROM programs on the MO5 bus.
 #include <gtest/gtest.h>
 
+#include <initializer_list>
+#include <vector>
+
 #include "cpu.h"
 #include "driver.h"
 #include "harness.h"
@@ -227,6 +230,182 @@ TEST_F(FrameTest, KeyboardProbeSeesKeyEvents) {
     EXPECT_EQ(machine_memory.main[0x3000], 0xDA);
     EXPECT_EQ(machine_memory.main[0x3001], 0xFE);
     EXPECT_EQ(machine_memory.main[0x3002], 0x80);
+}
+
+// Cycle timing: a frame is 20,000 cycles, and the samples fall on a grid of
+// cycles that runs on across frames.
+class CycleFrameTest : public FrameTest {
+protected:
+    void SetUp() override {
+        FrameTest::SetUp();
+        timing_settings.cycle_timing = true;
+    }
+    // Runs `frames` frames and gives the samples they took.
+    int64_t samples_of_frames(int64_t frames) {
+        int64_t samples = 0;
+        for (int64_t i = 0; i < frames; ++i) {
+            audio_stream.write_index = 0;
+            run_frame(FRAME_INSTRUCTIONS);
+            samples += audio_stream.write_index;
+        }
+        return samples;
+    }
+};
+
+// A loop of 20-cycle CWAIs with the frame interrupt on: its handler (INC
+// and RTI of the entire state) and the interrupt's stacking run every frame.
+constexpr std::initializer_list<uint8_t> CWAI_LOOP = {
+    0x10, 0xCE, 0x90, 0x00,  // F000 LDS #$9000
+    0x3C, 0xEF, 0x3C, 0xEF,  // F004 CWAI #$EF (IRQ on), eight times
+    0x3C, 0xEF, 0x3C, 0xEF, 0x3C, 0xEF, 0x3C, 0xEF, 0x3C, 0xEF, 0x3C, 0xEF,
+    0x20, 0xEE,              // F014 BRA $F004
+};
+
+TEST_F(CycleFrameTest, EachFrameAt100PercentHas441SamplesAndEndsWithTheInterrupt) {
+    boot_with(CWAI_LOOP);
+    for (int frame = 0; frame < 60; ++frame) {
+        audio_stream.write_index = 0;
+        run_frame(FRAME_INSTRUCTIONS);
+        ASSERT_EQ(audio_stream.write_index, 441) << frame;
+        EXPECT_TRUE(frame_clock.counting_cycles);
+        // The last instruction started before the end and may run past it.
+        EXPECT_GE(frame_clock.cycle_count, FRAME_CYCLES);
+        EXPECT_LT(frame_clock.cycle_count, FRAME_CYCLES + 20);
+    }
+    EXPECT_EQ(cpu.PC, 0xF100);  // the 60th interrupt was just taken
+    EXPECT_EQ(machine_memory.main[0x2100], 59);
+    EXPECT_TRUE(headless_platform.messages.empty());
+}
+
+// 180,000 frames, an hour of MO5 time: exactly 22,050 samples per second.
+TEST_F(CycleFrameTest, AnHourHasExactly22050SamplesPerSecond) {
+    boot_with(CWAI_LOOP);
+    EXPECT_EQ(samples_of_frames(180000), int64_t{22050} * 3600);
+    EXPECT_TRUE(headless_platform.messages.empty());
+}
+
+// At every speed the host gets 22,050 samples per second of paced time:
+// 22.05 per ms of the pacing period (2000 / speed ms) in each frame.
+TEST_F(CycleFrameTest, SamplesPerFrameFollowThePacingPeriod) {
+    struct Case {
+        uint32_t speed;
+        int64_t samples_in_1000_frames;
+    };
+    const Case cases[] = {{10, 4410000}, {50, 882000}, {100, 441000}, {150, 286650}, {200, 220500}, {999, 44100}};
+    for (const Case& c : cases) {
+        reset_emulator_state();
+        timing_settings.cycle_timing = true;
+        boot_with(CWAI_LOOP);
+        speed_settings.speed_percent = c.speed;
+        EXPECT_EQ(samples_of_frames(1000), c.samples_in_1000_frames) << c.speed;
+        EXPECT_EQ(pacing_period_ms(c.speed) * int64_t{22050}, c.samples_in_1000_frames) << c.speed;
+    }
+}
+
+// MUL and BRA: 14 cycles for two instructions. With the overrun carried,
+// 70 frames (1,400,000 cycles) run exactly the 200,000 instructions that
+// start before their end; without it every frame would run 1,430 loops.
+TEST_F(CycleFrameTest, OverrunIsCarriedIntoTheNextFrame) {
+    boot_with({
+        0x3D,        // F000 MUL
+        0x20, 0xFD,  // F001 BRA $F000
+    });
+    int64_t instructions = 0;
+    for (int frame = 0; frame < 70; ++frame) {
+        run_frame(FRAME_INSTRUCTIONS);
+        instructions += frame_instruction_count;
+    }
+    EXPECT_EQ(instructions, 200000);
+}
+
+// The status register turns at cycle 6,487 of the frame (2,400 / 7,400 of
+// 20,000 cycles), counting the reading instruction's own cycles: NOPs (2
+// cycles each) from the frame's start, then LDA $A7E7 (5 cycles).
+TEST_F(CycleFrameTest, StatusRegisterTurnsAtTheSameFractionOfTheFrame) {
+    struct Case {
+        const char* name;
+        int nops;
+        bool brn;  // a 3-cycle BRN after them
+        uint8_t expected;
+    };
+    const Case cases[] = {
+        {"read at cycle 6487", 3241, false, 0x80},
+        {"read at cycle 6486", 3239, true, 0x00},
+        {"read at cycle 6485", 3240, false, 0x00},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        reset_emulator_state();
+        timing_settings.cycle_timing = true;
+        rom = RomImage{};  // NOPs throughout
+        rom.set_vector(0xFFFE, 0xC000);
+        auto at = static_cast<uint16_t>(0xC000 + c.nops);
+        if (c.brn) {
+            rom.put(at, {0x21, 0x00});  // BRN
+            at = static_cast<uint16_t>(at + 2);
+        }
+        rom.put(at, {
+                        0xB6, 0xA7, 0xE7,  // LDA $A7E7
+                        0xB7, 0x20, 0x00,  // STA $2000
+                        0x20, 0xFE,        // BRA *
+                    });
+        boot(directory, rom);
+        machine_memory.main[0x2000] = 0x55;
+        run_frame(FRAME_INSTRUCTIONS);
+        EXPECT_EQ(machine_memory.main[0x2000], c.expected);
+    }
+}
+
+// The choice applies from the next frame, either way.
+TEST_F(CycleFrameTest, SwitchingAppliesFromTheNextFrame) {
+    boot_with({0x20, 0xFE});  // BRA *: 3 cycles
+    run_frame(FRAME_INSTRUCTIONS);
+    EXPECT_EQ(frame_instruction_count, 6667);  // starts at cycles 0, 3, ..., 19998
+    timing_settings.cycle_timing = false;
+    run_frame(FRAME_INSTRUCTIONS);
+    EXPECT_FALSE(frame_clock.counting_cycles);
+    EXPECT_EQ(frame_instruction_count, 7412);
+    timing_settings.cycle_timing = true;
+    run_frame(FRAME_INSTRUCTIONS);
+    EXPECT_TRUE(frame_clock.counting_cycles);
+    EXPECT_EQ(frame_instruction_count, 6667);
+}
+
+// The traced frame runs and counts exactly what the untraced one does.
+TEST_F(CycleFrameTest, TracedFramesRunTheSame) {
+    boot_with(CWAI_LOOP);
+    std::vector<int32_t> untraced;
+    for (int frame = 0; frame < 5; ++frame) {
+        run_frame(FRAME_INSTRUCTIONS);
+        untraced.push_back(frame_instruction_count);
+        untraced.push_back(frame_clock.cycle_count);
+        untraced.push_back(audio_stream.write_index);
+    }
+    reset_emulator_state();
+    timing_settings.cycle_timing = true;
+    boot_with(CWAI_LOOP);
+    std::vector<int32_t> traced;
+    for (int frame = 0; frame < 5; ++frame) {
+        run_frame_traced(FRAME_INSTRUCTIONS, [](const TracedInstruction&) {});
+        traced.push_back(frame_instruction_count);
+        traced.push_back(frame_clock.cycle_count);
+        traced.push_back(audio_stream.write_index);
+    }
+    EXPECT_EQ(traced, untraced);
+}
+
+// A hook costs 2 cycles and its body none.
+TEST_F(CycleFrameTest, HooksCostTwoCycles) {
+    boot_with({
+        0x10, 0xCE, 0x90, 0x00,  // F000 LDS #$9000 (4 cycles)
+        0x52,                    // F004 hook: light-pen position (2 cycles)
+        0x20, 0xFD,              // F005 BRA $F004 (3 cycles)
+    });
+    run_frame(FRAME_INSTRUCTIONS);
+    // Hooks start at cycles 4, 9, ..., 19999 (4,000), BRAs at 6, 11, ...,
+    // 19996 (3,999), after the LDS.
+    EXPECT_EQ(frame_instruction_count, 1 + 4000 + 3999);
+    EXPECT_TRUE(headless_platform.messages.empty());
 }
 
 }  // namespace

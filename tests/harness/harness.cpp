@@ -46,6 +46,9 @@ void reset_emulator_state() {
     std::memset(framebuffer_pixels, 0, sizeof framebuffer_pixels);
     device_settings = DeviceSettings{};
     zoom_settings = ZoomSettings{};
+    timing_settings = TimingSettings{};
+    frame_clock = FrameClock{};
+    restart_cycle_clock();
     tape_drive = TapeDrive{};
     cartridge_slot = CartridgeSlot{};
     mouse_state = MouseState{};

@@ -86,6 +86,7 @@ void press_ok(QMessageBox* box) {
 
 void reset_settings() {
     set_speed(SpeedSettings{}.speed_percent, SpeedSettings{}.display_fps);
+    timing_settings = TimingSettings{};
     device_settings = DeviceSettings{};
     zoom_settings = ZoomSettings{};
     if (host_file_is_open(tape_drive.file)) host_file_close(tape_drive.file);

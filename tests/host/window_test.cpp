@@ -52,6 +52,7 @@ private Q_SLOTS:
     void dialog_commands_data();
     void dialog_commands();
     void inert_commands();
+    void cycle_timing_command();
 };
 
 namespace {
@@ -77,7 +78,8 @@ const std::vector<std::pair<const char*, std::vector<ExpectedItem>>> EXPECTED_ME
       {9008, "&Hard reset", true},
       {0, nullptr, true},
       {9009, "&Exit", true}}},
-    {"&Options", {{9011, "&Speed", true}, {9012, "&Keyboard", true}, {9013, "&Devices", true}, {9014, "&Zoom", true}}},
+    {"&Options", {{9011, "&Speed", true}, {9012, "&Keyboard", true}, {9013, "&Devices", true}, {9014, "&Zoom", true},
+                  {9015, "Cycle timing", true}}},
     {"&Tools", {{9021, "&Debug", false}, {9022, "Save state...", true}, {9023, "Load state...", true}}},
     {"&Help", {{9031, "&About", true}, {9032, "&Help", false}}},
 };
@@ -167,6 +169,33 @@ void WindowTest::menu_items() {
     QCOMPARE(action, window->menu_action(id));
     QCOMPARE(action->text(), text);
     QCOMPARE(action->isEnabled(), enabled);
+}
+
+// Options > "Cycle timing": a check item, unchecked at start; each choice
+// applies from the next frame on.
+void WindowTest::cycle_timing_command() {
+    auto window = open_main_window();
+    QAction* action = find_action(*window, MENU_CYCLE_TIMING);
+    QVERIFY(action != nullptr);
+    QVERIFY(action->isCheckable());
+    QVERIFY(!action->isChecked());
+    QVERIFY(!timing_settings.cycle_timing);
+    QVERIFY(wait_until([&] { return window->frames_run > 2; }));
+    QVERIFY(!frame_clock.counting_cycles);
+
+    action->trigger();  // as the user's click does
+    QVERIFY(action->isChecked());
+    QVERIFY(timing_settings.cycle_timing);
+    uint64_t frames = window->frames_run;
+    QVERIFY(wait_until([&] { return window->frames_run > frames + 2; }));
+    QVERIFY(frame_clock.counting_cycles);
+
+    window->run_command(MENU_CYCLE_TIMING);  // the command itself, as the keyboard gives it
+    QVERIFY(!action->isChecked());
+    QVERIFY(!timing_settings.cycle_timing);
+    frames = window->frames_run;
+    QVERIFY(wait_until([&] { return window->frames_run > frames + 2; }));
+    QVERIFY(!frame_clock.counting_cycles);
 }
 
 void WindowTest::window_frame_and_drawing_area() {

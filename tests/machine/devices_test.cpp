@@ -143,4 +143,26 @@ TEST_F(DevicesTest, StatusRegisterFollowsFrameCount) {
     }
 }
 
+// In cycle timing the frame's cycle count decides, at the same fraction of
+// the frame: 2,400 / 7,400 of 20,000 cycles is 6,486.5, so from cycle 6,487.
+TEST_F(DevicesTest, StatusRegisterFollowsFrameCyclesInCycleTiming) {
+    struct Case {
+        int32_t cycles;
+        int32_t instructions;  // not looked at in cycle timing
+        uint8_t value;
+    };
+    const Case cases[] = {{0, 5000, 0x00}, {6486, 2400, 0x00}, {6487, 0, 0x80}, {20018, 100, 0x80}};
+    frame_clock.counting_cycles = true;
+    for (const Case& c : cases) {
+        frame_clock.cycle_count = c.cycles;
+        frame_instruction_count = c.instructions;
+        EXPECT_EQ(bus_read8(STATUS_REGISTER), c.value) << c.cycles;
+    }
+    EXPECT_EQ(STATUS_CYCLES, 6487);
+    frame_clock.counting_cycles = false;
+    frame_clock.cycle_count = 0;
+    frame_instruction_count = 2400;
+    EXPECT_EQ(bus_read8(STATUS_REGISTER), 0x80);
+}
+
 }  // namespace

@@ -420,4 +420,133 @@ TEST_F(RunTest, TraceShowsTheFirstInstructions) {
     EXPECT_EQ(lines[3].substr(0, 4), "F003");
 }
 
+// Tones from loops of different instruction mixes: each toggles the speaker
+// (COM $A7C1, 7 cycles) and waits in its loop; a half period is known both
+// in cycles and in instructions.
+struct Tone {
+    const char* name;
+    std::vector<uint8_t> program;  // at F000
+    int half_cycles;
+    int half_instructions;
+};
+
+const std::vector<Tone>& tones() {
+    static const std::vector<Tone> list = {
+        {"DECB/BNE",
+         {
+             0x10, 0xCE, 0x90, 0x00,  // F000 LDS #$9000
+             0x73, 0xA7, 0xC1,        // F004 COM $A7C1
+             0xC6, 0x64,              // F007 LDB #100
+             0x5A,                    // F009 DECB
+             0x26, 0xFD,              // F00A BNE $F009
+             0x20, 0xF6,              // F00C BRA $F004
+         },
+         7 + 2 + 100 * (2 + 3) + 3, 3 + 2 * 100},
+        {"MUL, LEAX 16-bit offset, LBNE",
+         {
+             0x10, 0xCE, 0x90, 0x00,  // F000 LDS #$9000
+             0x73, 0xA7, 0xC1,        // F004 COM $A7C1
+             0x8E, 0x00, 0x1E,        // F007 LDX #30
+             0x3D,                    // F00A MUL
+             0x30, 0x89, 0xFF, 0xFF,  // F00B LEAX -1,X (16-bit offset)
+             0x10, 0x26, 0xFF, 0xF7,  // F00F LBNE $F00A
+             0x20, 0xEF,              // F013 BRA $F004
+         },
+         7 + 3 + 30 * (11 + 8 + 6) - 1 + 3, 3 + 3 * 30},
+        {"PSHS/PULS of five registers",
+         {
+             0x10, 0xCE, 0x90, 0x00,  // F000 LDS #$9000
+             0x73, 0xA7, 0xC1,        // F004 COM $A7C1
+             0xC6, 0x14,              // F007 LDB #20
+             0x34, 0x3E,              // F009 PSHS A,B,DP,X,Y
+             0x35, 0x3E,              // F00B PULS A,B,DP,X,Y
+             0x5A,                    // F00D DECB
+             0x26, 0xF9,              // F00E BNE $F009
+             0x20, 0xF2,              // F010 BRA $F004
+         },
+         7 + 2 + 20 * (12 + 12 + 2 + 3) + 3, 3 + 4 * 20},
+        {",X+, [,X] and 16-bit-offset loads",
+         {
+             0x10, 0xCE, 0x90, 0x00,  // F000 LDS #$9000
+             0x73, 0xA7, 0xC1,        // F004 COM $A7C1
+             0xC6, 0x0F,              // F007 LDB #15
+             0x8E, 0x20, 0x00,        // F009 LDX #$2000
+             0xA6, 0x80,              // F00C LDA ,X+
+             0xA6, 0x94,              // F00E LDA [,X]
+             0xA6, 0x89, 0x01, 0x00,  // F010 LDA $0100,X
+             0x5A,                    // F014 DECB
+             0x26, 0xF2,              // F015 BNE $F009
+             0x20, 0xEB,              // F017 BRA $F004
+         },
+         7 + 2 + 15 * (3 + 6 + 7 + 8 + 2 + 3) + 3, 3 + 6 * 15},
+    };
+    return list;
+}
+
+// The frequency of the square wave in a WAV file written by veska-run, from
+// its rising edges (the coupling keeps each edge a jump of half the scale).
+// The file is the device's buffers of 8192 samples, each filled from its
+// position 1 by a stretch of the stream without a gap (the virtual device
+// returns buffers at frame boundaries, so a buffer may end early or drop
+// the stream's end): whole periods are counted within each buffer only.
+double wav_frequency(const std::vector<uint8_t>& bytes) {
+    constexpr size_t HEADER = 44;
+    constexpr size_t BUFFER = 8192;
+    size_t periods = 0;
+    size_t samples = 0;
+    for (size_t base = HEADER; base + BUFFER <= bytes.size(); base += BUFFER) {
+        size_t first = 0;
+        size_t last = 0;
+        size_t edges = 0;
+        for (size_t i = base + 2; i < base + BUFFER; ++i) {
+            if (int(bytes[i]) - int(bytes[i - 1]) <= 64) continue;
+            if (edges++ == 0) first = i;
+            last = i;
+        }
+        if (edges < 3) continue;
+        periods += edges - 1;
+        samples += last - first;
+    }
+    return samples == 0 ? 0.0 : static_cast<double>(periods) * 22050.0 / static_cast<double>(samples);
+}
+
+// In cycle timing every tone plays at the frequency its cycle count gives
+// at 1 MHz; in instruction timing at the one its instruction count gives,
+// 17 instructions a sample.
+TEST_F(RunTest, TonesPlayAtTheirCycleCountsInCycleTiming) {
+    for (const Tone& tone : tones()) {
+        SCOPED_TRACE(tone.name);
+        rom = RomImage{};
+        rom.set_vector(0xFFFE, 0xF000);
+        rom.put(0xF000, tone.program);
+        struct Timing {
+            const char* option;
+            double expected;
+        };
+        const Timing timings[] = {
+            {"cycles", 1e6 / (2.0 * tone.half_cycles)},
+            {"instructions", 17.0 * 22050.0 / (2.0 * tone.half_instructions)},
+        };
+        for (const Timing& timing : timings) {
+            const std::string wav = directory.file("tone.wav");
+            ProcessResult result = run({"--frames", "150", "--timing", timing.option, "--wav", wav});
+            ASSERT_EQ(result.exit_code, 0) << result.err;
+            const double frequency = wav_frequency(read_file(wav));
+            std::printf("%-36s %-12s %9.3f Hz (expected %9.3f Hz)\n", tone.name, timing.option, frequency,
+                        timing.expected);
+            EXPECT_NEAR(frequency, timing.expected, timing.expected * 0.001) << timing.option;
+        }
+    }
+}
+
+TEST_F(RunTest, TimingOptionTakesCyclesOrInstructions) {
+    rom.put(0xF000, {0x20, 0xFE});
+    EXPECT_EQ(run({"--frames", "2", "--timing", "cycles"}).exit_code, 0);
+    EXPECT_EQ(run({"--frames", "2", "--timing=instructions"}).exit_code, 0);
+    ProcessResult bad = run({"--frames", "2", "--timing", "beats"});
+    EXPECT_EQ(bad.exit_code, 2);
+    EXPECT_NE(bad.err.find("--timing takes cycles or instructions"), std::string::npos);
+    EXPECT_NE(run({"--help"}, false).out.find("--timing cycles|instructions"), std::string::npos);
+}
+
 }  // namespace

@@ -216,6 +216,7 @@ int run(const RunOptions& options, const char* argv0) {
     }
     const uint32_t speed = options.speed_percent.value_or(SpeedSettings{}.speed_percent);
     set_speed(speed, speed_settings.display_fps);
+    timing_settings.cycle_timing = options.cycle_timing;
     device_settings = options.devices;
     update_tape_menu(device_settings.tape_unit);
 

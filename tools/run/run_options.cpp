@@ -336,6 +336,12 @@ std::optional<int> parse_run_options(int argc, char** argv, RunOptions& options)
            [&](uint64_t n) { options.frames = n; });
     number("--speed", "PERCENT", "pace in real time at 10-999 % (default: as fast as possible)", 10, 999,
            [&](uint64_t n) { options.speed_percent = static_cast<uint32_t>(n); });
+    value("--timing", "cycles|instructions",
+          "frames of 20,000 cycles at 1 MHz, or of 7,400 instructions\n(default: instructions)",
+          [&](const std::string& text) {
+              checked(text == "cycles" || text == "instructions", "--timing takes cycles or instructions");
+              options.cycle_timing = text == "cycles";
+          });
     value("--k7", "FILE", "open a K7 cassette image, read-only (it must exist)", path(options.k7_path));
     cli_switch(app, "--k7-write", "allow writing to the K7 image, creating it if missing",
                [&] { options.k7_write = true; });

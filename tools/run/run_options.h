@@ -33,6 +33,7 @@ struct RunOptions {
     std::string rom_path;                      // empty: veska.sys where rom_image_path() finds it
     std::optional<uint64_t> frames;            // none: until interrupted
     std::optional<uint32_t> speed_percent;     // none: as fast as the host goes
+    bool cycle_timing = false;                 // --timing cycles
     std::string k7_path;
     bool k7_write = false;
     std::string cartridge_path;
