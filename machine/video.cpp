@@ -49,8 +49,7 @@ constexpr NibbleMasks make_nibble_masks() {
     }
     return table;
 }
-constexpr NibbleMasks NIBBLE_TABLE = make_nibble_masks();
-constexpr const uint32_t (&NIBBLE_MASKS)[16][4] = NIBBLE_TABLE.masks;
+constexpr NibbleMasks NIBBLE_MASKS = make_nibble_masks();
 
 void fill_row_span(uint32_t* row, int from, int to, uint32_t value) {
     for (int x = from; x < to; ++x) row[x] = value;
@@ -71,8 +70,8 @@ void draw_cell(uint16_t offset, uint8_t pixels, uint8_t colours) {
     uint32_t* out = framebuffer.pixels + (BORDER * FRAMEBUFFER_WIDTH + BORDER) +
                     8 * offset + 16 * (offset / CELLS_PER_ROW);
     // Bit 7 leftmost; a 1 picks the foreground. Four pixels per nibble.
-    const uint32_t* left = NIBBLE_MASKS[pixels >> 4];
-    const uint32_t* right = NIBBLE_MASKS[pixels & 0x0F];
+    const uint32_t* left = NIBBLE_MASKS.masks[pixels >> 4];
+    const uint32_t* right = NIBBLE_MASKS.masks[pixels & 0x0F];
     for (int i = 0; i < 4; ++i) out[i] = background ^ (differ & left[i]);
     for (int i = 0; i < 4; ++i) out[4 + i] = background ^ (differ & right[i]);
 }
