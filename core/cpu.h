@@ -79,7 +79,7 @@ VESKA_INLINE void set_dp(uint8_t value) {
 }
 
 // The rare operations that the step calls are kept out of it (noinline): the
-// batch entry compiles in everything else that it calls, the bus's reads
+// batch entry compiles in everything else that it calls, the bus operations
 // included, and would otherwise grow past what builds in reasonable time.
 
 // registers.cpp
@@ -90,11 +90,10 @@ void cpu_reset();
 // operands.cpp: the indexed forms that fetch_indexed_ea (operands.h) does not
 // decode itself; PC is past the postbyte.
 [[gnu::noinline]] uint16_t fetch_indexed_ea_other(uint8_t postbyte);
-// Every store of the step: bus_write8 and bus_write16 behind one call each,
-// so that the step compiles in the bus's reads but not its write paths (on
-// the MO5, the redraw of a video cell), which are larger and rarer.
-[[gnu::noinline]] void store8(uint16_t address, uint8_t value);
-[[gnu::noinline]] void store16(uint16_t address, uint16_t value);
+// Every store of the step. Inline: the bus keeps its own rarer write paths
+// (on the MO5, the I/O page and the redraw of a video cell) out of line.
+VESKA_INLINE void store8(uint16_t address, uint8_t value) { bus_write8(address, value); }
+VESKA_INLINE void store16(uint16_t address, uint16_t value) { bus_write16(address, value); }
 
 // stack.cpp
 [[gnu::noinline]] void do_swi();

@@ -7,9 +7,6 @@ namespace veska {
 
 using operand_detail::add_signed8;
 
-void store8(uint16_t address, uint8_t value) { bus_write8(address, value); }
-void store16(uint16_t address, uint16_t value) { bus_write16(address, value); }
-
 uint16_t fetch_indexed_ea_other(uint8_t postbyte) {
     uint16_t& r = operand_detail::index_register(postbyte);
     const uint16_t old_r = r;

@@ -503,10 +503,11 @@ struct InstructionStep : PrefixedStep {
 // left is kept in a local: only `counter` is read by the bus (the MO5 status
 // register), so only it is stored before every instruction.
 //
-// flatten compiles the bus's reads into every case (the compiler's own
+// flatten compiles the bus operations into every case (the compiler's own
 // growth limits would leave them as calls); the operations marked noinline
-// in cpu.h, the stores among them, stay calls. `step.cycles` stays null:
-// this batch counts no cycles, and its add_cycles compile to nothing.
+// in cpu.h, and the bus's own out-of-line paths, stay calls. `step.cycles`
+// stays null: this batch counts no cycles, and its add_cycles compile to
+// nothing.
 [[gnu::flatten]] ExecStatus execute_instructions(uint32_t& remaining, int32_t& counter) {
     uint32_t left = remaining;
     InstructionStep step{};

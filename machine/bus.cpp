@@ -24,36 +24,40 @@ uint8_t* selected_bank() {
     return machine_memory.banks[static_cast<int>(machine_memory.window_source) - 1];
 }
 
-}  // namespace
+// The 4 KiB pages that bus_read8 reads straight from main, one bit each:
+// RAM 0x2000-0x9FFF and the monitor ROM 0xF000-0xFFFF always, the bank
+// window 0xB000-0xEFFF while it shows main memory.
+constexpr uint32_t RAM_AND_ROM_PAGES = 0x83FC;
+constexpr uint32_t WINDOW_PAGES = 0x7800;
+uint32_t direct_read_pages() {
+    return machine_memory.window_source == WindowSource::MAIN ? RAM_AND_ROM_PAGES | WINDOW_PAGES
+                                                              : RAM_AND_ROM_PAGES;
+}
 
-// Ordered for the common cases: code and data in ROM, the bank window and
-// RAM need two or three comparisons.
-uint8_t bus_read8(uint16_t address) {
-    if (address >= 0xB000) {
-        if (address >= 0xF000 || machine_memory.window_source == WindowSource::MAIN) {
-            return machine_memory.main[address];
+// RAM, 0x2000-0x9FFF: one comparison.
+constexpr bool in_ram(uint16_t address) { return static_cast<uint16_t>(address - 0x2000) < 0x8000; }
+
+// The reads that bus_read8 does not serve itself: video memory, the I/O
+// page and the bank window while it shows an extension bank.
+[[gnu::noinline]] uint8_t read_other(uint16_t address) {
+    if (address < 0x2000) return selected_video_plane()[address];
+    if (address < 0xB000) return io_read(address);
+    if (machine_memory.window_source == WindowSource::MAIN) return machine_memory.main[address];
+    return selected_bank()[address - 0xB000];
+}
+
+// The writes that bus_write8 does not make itself: video memory (with the
+// redraw of its cell), the I/O page, the bank window and the ROM.
+[[gnu::noinline]] void write_other(uint16_t address, uint8_t value) {
+    if (address < 0x2000) {
+        // Stored in the selected plane; the cell is redrawn from both.
+        if (machine_memory.video_plane == VideoPlane::PIXEL) {
+            machine_memory.main[address] = value;
+            draw_cell(address, value, machine_memory.colour_plane[address]);
+        } else {
+            machine_memory.colour_plane[address] = value;
+            draw_cell(address, machine_memory.main[address], value);
         }
-        return selected_bank()[address - 0xB000];
-    }
-    if (address >= 0x2000) {
-        if (address < 0xA000) return machine_memory.main[address];
-        return io_read(address);
-    }
-    return selected_video_plane()[address];
-}
-
-uint16_t bus_read16(uint16_t address) {
-    uint8_t high = bus_read8(address);
-    uint8_t low = bus_read8(static_cast<uint16_t>(address + 1));
-    return static_cast<uint16_t>(high << 8 | low);
-}
-
-void bus_write8(uint16_t address, uint8_t value) {
-    if (address >= 0x2000 && address < 0xA000) {
-        machine_memory.main[address] = value;
-    } else if (address < 0x2000) {
-        selected_video_plane()[address] = value;
-        render_cell(address);
     } else if (address < 0xB000) {
         io_write(address, value);
     } else if (address < 0xF000) {
@@ -63,6 +67,32 @@ void bus_write8(uint16_t address, uint8_t value) {
         }
     }
     // 0xF000-0xFFFF is ROM: writes are dropped.
+}
+
+}  // namespace
+
+// The bus operations are small, so that the processor's instruction step
+// compiles them into each of its cases: RAM, the monitor ROM and the bank
+// window showing main memory (code and data, nearly every access) are read
+// here with one test, and RAM written here with one comparison; everything
+// else is decoded out of line.
+uint8_t bus_read8(uint16_t address) {
+    if ((direct_read_pages() >> (address >> 12)) & 1) return machine_memory.main[address];
+    return read_other(address);
+}
+
+uint16_t bus_read16(uint16_t address) {
+    uint8_t high = bus_read8(address);
+    uint8_t low = bus_read8(static_cast<uint16_t>(address + 1));
+    return static_cast<uint16_t>(high << 8 | low);
+}
+
+void bus_write8(uint16_t address, uint8_t value) {
+    if (in_ram(address)) {
+        machine_memory.main[address] = value;
+    } else {
+        write_other(address, value);
+    }
 }
 
 void bus_write16(uint16_t address, uint16_t value) {

@@ -77,6 +77,9 @@ extern Palette palette;
 
 void init_palette();
 void render_cell(uint16_t offset);
+// render_cell with the cell's pixel and colour bytes given: the bus has just
+// stored one of them.
+void draw_cell(uint16_t offset, uint8_t pixels, uint8_t colours);
 void fill_border(uint8_t colour);
 
 // keyboard.cpp

@@ -39,6 +39,20 @@ constexpr uint32_t MO5_COLOURS[16] = {
 constexpr int BORDER = 8;
 constexpr int CELLS_PER_ROW = 40;
 
+// For each nibble of a pixel byte, its four pixels left to right: all ones
+// where the bit is 1 (bit 3 leftmost).
+struct NibbleMasks {
+    uint32_t masks[16][4];
+};
+constexpr NibbleMasks make_nibble_masks() {
+    NibbleMasks table{};
+    for (int nibble = 0; nibble < 16; ++nibble) {
+        for (int i = 0; i < 4; ++i) table.masks[nibble][i] = ((nibble >> (3 - i)) & 1) ? 0xFFFFFFFFu : 0u;
+    }
+    return table;
+}
+constexpr NibbleMasks NIBBLE_MASKS = make_nibble_masks();
+
 void fill_row_span(uint32_t* row, int from, int to, uint32_t value) {
     for (int x = from; x < to; ++x) row[x] = value;
 }
@@ -49,16 +63,23 @@ void init_palette() {
     for (int i = 0; i < 16; ++i) palette.colours[i] = MO5_COLOURS[i];
 }
 
-void render_cell(uint16_t offset) {
+void draw_cell(uint16_t offset, uint8_t pixels, uint8_t colours) {
     if (framebuffer.pixels == nullptr) return;
-    uint8_t pixels = machine_memory.main[offset];
-    uint8_t colours = machine_memory.colour_plane[offset];
-    uint32_t foreground = palette.colours[colours >> 4];
-    uint32_t background = palette.colours[colours & 0x0F];
+    const uint32_t foreground = palette.colours[colours >> 4];
+    const uint32_t background = palette.colours[colours & 0x0F];
+    const uint32_t differ = foreground ^ background;
     // Offsets 8000-8191 follow the same formula into the bottom border.
     uint32_t* out = framebuffer.pixels + (BORDER * FRAMEBUFFER_WIDTH + BORDER) +
                     8 * offset + 16 * (offset / CELLS_PER_ROW);
-    for (int bit = 7; bit >= 0; --bit) *out++ = (pixels >> bit) & 1 ? foreground : background;
+    // Bit 7 leftmost; a 1 picks the foreground. Four pixels per nibble.
+    const uint32_t* left = NIBBLE_MASKS.masks[pixels >> 4];
+    const uint32_t* right = NIBBLE_MASKS.masks[pixels & 0x0F];
+    for (int i = 0; i < 4; ++i) out[i] = background ^ (differ & left[i]);
+    for (int i = 0; i < 4; ++i) out[4 + i] = background ^ (differ & right[i]);
+}
+
+void render_cell(uint16_t offset) {
+    draw_cell(offset, machine_memory.main[offset], machine_memory.colour_plane[offset]);
 }
 
 void fill_border(uint8_t colour) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <vector>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -65,6 +66,77 @@ TEST_F(BusTest, RamReadsAndWrites) {
     for (uint16_t address : {0x2000, 0x5555, 0x9FFF}) {
         bus_write8(address, 0xA5);
         EXPECT_EQ(bus_read8(address), 0xA5) << std::hex << address;
+    }
+}
+
+// Where each read lands, at the first and last byte of every 4 KiB page
+// and around the range limits, for each plane and each window source.
+TEST_F(BusTest, EveryRangeReadsFromWhatTheSelectionsName) {
+    for (int a = 0; a < 0x10000; ++a) machine_memory.main[a] = static_cast<uint8_t>(a ^ (a >> 8));
+    for (int i = 0; i < static_cast<int>(VIDEO_PLANE_BYTES); ++i) {
+        machine_memory.colour_plane[i] = static_cast<uint8_t>(~i);
+    }
+    for (int b = 0; b < 4; ++b) {
+        for (int i = 0; i < static_cast<int>(BANK_BYTES); ++i) machine_memory.banks[b][i] = static_cast<uint8_t>(i + 37 * b + 1);
+    }
+    std::vector<uint16_t> addresses = {0x1FFF, 0x2000, 0x9FFF, 0xA000, 0xAFFF, 0xB000, 0xEFFF, 0xF000, 0xFFFF};
+    for (int page = 0; page < 16; ++page) {
+        addresses.push_back(static_cast<uint16_t>(page << 12));
+        addresses.push_back(static_cast<uint16_t>((page << 12) | 0x0FFF));
+        addresses.push_back(static_cast<uint16_t>((page << 12) | 0x0123));
+    }
+    const uint8_t window_values[] = {0x00, 0x04, 0x05, 0x06, 0x07};  // main memory, banks 0-3
+    for (VideoPlane plane : {VideoPlane::PIXEL, VideoPlane::COLOUR}) {
+        for (uint8_t bank_register : window_values) {
+            machine_memory.video_plane = plane;
+            bus_write8(BANK_REGISTER, bank_register);
+            for (uint16_t a : addresses) {
+                uint8_t expected = machine_memory.main[a];
+                if (a < 0x2000 && plane == VideoPlane::COLOUR) expected = machine_memory.colour_plane[a];
+                if (a >= 0xB000 && a < 0xF000 && (bank_register & 0x04)) {
+                    expected = machine_memory.banks[bank_register & 3][a - 0xB000];
+                }
+                if (a >= 0xA000 && a < 0xB000) continue;  // the device registers have tests of their own
+                EXPECT_EQ(bus_read8(a), expected)
+                    << std::hex << "address " << a << " bank register " << int(bank_register) << " plane "
+                    << int(plane);
+            }
+        }
+    }
+}
+
+// A store into either plane redraws its cell from both bytes: every pixel
+// byte, bit 7 leftmost, 1 in the foreground colour.
+TEST_F(BusTest, EveryPixelByteIsDrawnByTheStoreIntoEitherPlane) {
+    init_palette();
+    const uint8_t colour_bytes[] = {0x70, 0x07, 0x1E, 0xF0, 0x33};
+    for (uint8_t colours : colour_bytes) {
+        for (int pixels = 0; pixels < 256; ++pixels) {
+            const uint16_t offset = static_cast<uint16_t>((pixels * 41) % 8000);
+            const int x = 8 + 8 * (offset % 40);
+            const int y = 8 + offset / 40;
+            // Pixel byte stored last, through the pixel plane; then the colour
+            // byte stored last, through the colour plane.
+            for (VideoPlane last : {VideoPlane::PIXEL, VideoPlane::COLOUR}) {
+                std::memset(test_framebuffer(), 0, FRAMEBUFFER_WIDTH * FRAMEBUFFER_HEIGHT * 4);
+                if (last == VideoPlane::PIXEL) {
+                    machine_memory.colour_plane[offset] = colours;
+                    machine_memory.video_plane = VideoPlane::PIXEL;
+                    bus_write8(offset, static_cast<uint8_t>(pixels));
+                } else {
+                    machine_memory.main[offset] = static_cast<uint8_t>(pixels);
+                    machine_memory.video_plane = VideoPlane::COLOUR;
+                    bus_write8(offset, colours);
+                }
+                for (int i = 0; i < 8; ++i) {
+                    const int colour = ((pixels >> (7 - i)) & 1) ? colours >> 4 : colours & 0x0F;
+                    ASSERT_EQ(test_pixel(x + i, y), palette.colours[colour])
+                        << "pixel byte " << pixels << " colour byte " << int(colours) << " pixel " << i;
+                }
+                EXPECT_EQ(test_pixel(x - 1, y), 0u);
+                EXPECT_EQ(test_pixel(x + 8, y), 0u);
+            }
+        }
     }
 }
 
