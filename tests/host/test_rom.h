@@ -135,9 +135,9 @@ inline std::vector<uint32_t> expected_picture(bool x_held, bool up_held, bool ke
     const std::array<bool, 3> held = {x_held, up_held, keypad_8_held};
     for (int cell = 0; cell < 8000; ++cell) {
         uint8_t byte = 0xF0;
-        if (cell < 3) byte = held[cell] ? 0xFF : 0x7F;
+        if (cell < 3) byte = held[static_cast<size_t>(cell)] ? 0xFF : 0x7F;
         int x = 8 + 8 * (cell % 40), y = 8 + cell / 40;
-        for (int bit = 0; bit < 8; ++bit) pixels[y * WIDTH + x + bit] = (byte >> (7 - bit)) & 1 ? RED : BLUE;
+        for (int bit = 0; bit < 8; ++bit) pixels[static_cast<size_t>(y * WIDTH + x + bit)] = (byte >> (7 - bit)) & 1 ? RED : BLUE;
     }
     return pixels;
 }
