@@ -68,22 +68,22 @@ void expect_no_mismatch(const Mismatches& mismatches, const char* operation) {
 TEST(AluExhaustive, Add8AndAdc8) {
     Mismatches add, adc;
     for (uint8_t cc_in : CC_INPUTS) {
-        const int cy = cc_in & CC_C;
+        const unsigned cy = cc_in & CC_C;
         for (unsigned a = 0; a < 256; ++a) {
             for (unsigned m = 0; m < 256; ++m) {
                 // ADD: no carry in; H from the low nibbles.
                 uint8_t expected_cc = keep(cc_in, 0xD0) |
-                                      flags_of(a + m, signed8(a) + signed8(m), false) |
+                                      flags_of(static_cast<int>(a + m), signed8(a) + signed8(m), false) |
                                       ((a % 16 + m % 16 >= 16) ? CC_H : 0);
                 cpu.CC = cc_in;
-                uint8_t r = alu_add8(a, m);
+                uint8_t r = alu_add8(static_cast<uint8_t>(a), static_cast<uint8_t>(m));
                 if (r != (a + m) % 256 || cpu.CC != expected_cc) add.note(a, m, cc_in);
 
                 expected_cc = keep(cc_in, 0xD0) |
-                              flags_of(a + m + cy, signed8(a) + signed8(m) + cy, false) |
+                              flags_of(static_cast<int>(a + m + cy), signed8(a) + signed8(m) + static_cast<int>(cy), false) |
                               ((a % 16 + m % 16 + cy >= 16) ? CC_H : 0);
                 cpu.CC = cc_in;
-                r = alu_adc8(a, m);
+                r = alu_adc8(static_cast<uint8_t>(a), static_cast<uint8_t>(m));
                 if (r != (a + m + cy) % 256 || cpu.CC != expected_cc) adc.note(a, m, cc_in);
             }
         }
@@ -102,19 +102,19 @@ TEST(AluExhaustive, Sub8Sbc8AndCmp8KeepH) {
                 uint8_t expected_cc =
                     keep(cc_in, 0xF0) | flags_of(exact, signed8(a) - signed8(m), true);
                 cpu.CC = cc_in;
-                uint8_t r = alu_sub8(a, m);
+                uint8_t r = alu_sub8(static_cast<uint8_t>(a), static_cast<uint8_t>(m));
                 if (r != static_cast<uint8_t>(exact & 0xFF) || cpu.CC != expected_cc) {
                     sub.note(a, m, cc_in);
                 }
                 cpu.CC = cc_in;
-                alu_cmp8(a, m);
+                alu_cmp8(static_cast<uint8_t>(a), static_cast<uint8_t>(m));
                 if (cpu.CC != expected_cc) cmp.note(a, m, cc_in);
 
                 const int exact_sbc = exact - cy;
                 expected_cc = keep(cc_in, 0xF0) |
                               flags_of(exact_sbc, signed8(a) - signed8(m) - cy, true);
                 cpu.CC = cc_in;
-                r = alu_sbc8(a, m);
+                r = alu_sbc8(static_cast<uint8_t>(a), static_cast<uint8_t>(m));
                 if (r != static_cast<uint8_t>(exact_sbc & 0xFF) || cpu.CC != expected_cc) {
                     sbc.note(a, m, cc_in);
                 }
@@ -152,31 +152,31 @@ TEST(AluExhaustive, OneOperandOperations) {
         for (unsigned m = 0; m < 256; ++m) {
             // NEG is 0 - m: borrow whenever m is not 0.
             cpu.CC = cc_in;
-            uint8_t r = alu_neg(m);
+            uint8_t r = alu_neg(static_cast<uint8_t>(m));
             uint8_t expected = keep(cc_in, 0xF0) | flags_of(0 - static_cast<int>(m), -signed8(m), true);
             if (r != (256 - m) % 256 || cpu.CC != expected) neg.note(m, 0, cc_in);
 
             cpu.CC = cc_in;
-            r = alu_com(m);
+            r = alu_com(static_cast<uint8_t>(m));
             expected = keep(cc_in, 0xF0) | CC_C | ((255 - m) >= 128 ? CC_N : 0) |
                        (m == 255 ? CC_Z : 0);
             if (r != 255 - m || cpu.CC != expected) com.note(m, 0, cc_in);
 
             // INC and DEC keep C.
             cpu.CC = cc_in;
-            r = alu_inc(m);
+            r = alu_inc(static_cast<uint8_t>(m));
             expected = keep(cc_in, 0xF1) |
-                       (flags_of(m + 1, signed8(m) + 1, false) & (CC_N | CC_Z | CC_V));
+                       (flags_of(static_cast<int>(m) + 1, signed8(m) + 1, false) & (CC_N | CC_Z | CC_V));
             if (r != (m + 1) % 256 || cpu.CC != expected) inc.note(m, 0, cc_in);
 
             cpu.CC = cc_in;
-            r = alu_dec(m);
+            r = alu_dec(static_cast<uint8_t>(m));
             expected = keep(cc_in, 0xF1) |
                        (flags_of(static_cast<int>(m) - 1, signed8(m) - 1, true) & (CC_N | CC_Z | CC_V));
             if (r != (m + 255) % 256 || cpu.CC != expected) dec.note(m, 0, cc_in);
 
             cpu.CC = cc_in;
-            flags_nz8(m);
+            flags_nz8(static_cast<uint8_t>(m));
             expected = keep(cc_in, 0xF1) | (m >= 128 ? CC_N : 0) | (m == 0 ? CC_Z : 0);
             if (cpu.CC != expected) nz8.note(m, 0, cc_in);
         }
@@ -201,13 +201,13 @@ TEST(AluExhaustive, ShiftsAndRotates) {
             const uint8_t high_bit_carry = (m >= 128) ? CC_C : 0;
 
             cpu.CC = cc_in;
-            unsigned r = alu_lsr(m);
+            unsigned r = alu_lsr(static_cast<uint8_t>(m));
             unsigned want = m / 2;
             uint8_t expected = keep(cc_in, 0xF2) | (want == 0 ? CC_Z : 0) | low_bit_carry;
             if (r != want || cpu.CC != expected) lsr.note(m, 0, cc_in);
 
             cpu.CC = cc_in;
-            r = alu_ror(m);
+            r = alu_ror(static_cast<uint8_t>(m));
             want = m / 2 + 128 * cy;
             expected = keep(cc_in, 0xF2) | (want >= 128 ? CC_N : 0) | (want == 0 ? CC_Z : 0) |
                        low_bit_carry;
@@ -215,7 +215,7 @@ TEST(AluExhaustive, ShiftsAndRotates) {
 
             // ASR halves the signed value, rounding towards minus infinity.
             cpu.CC = cc_in;
-            r = alu_asr(m);
+            r = alu_asr(static_cast<uint8_t>(m));
             const int halved = static_cast<int>(std::floor(signed8(m) / 2.0));
             want = static_cast<unsigned>(halved) & 0xFF;
             expected = keep(cc_in, 0xF2) | (want >= 128 ? CC_N : 0) | (want == 0 ? CC_Z : 0) |
@@ -224,7 +224,7 @@ TEST(AluExhaustive, ShiftsAndRotates) {
 
             // ASL and ROL: V when the signed doubling leaves the signed range.
             cpu.CC = cc_in;
-            r = alu_asl(m);
+            r = alu_asl(static_cast<uint8_t>(m));
             want = (2 * m) % 256;
             const int doubled = 2 * signed8(m);
             expected = keep(cc_in, 0xF0) | (want >= 128 ? CC_N : 0) | (want == 0 ? CC_Z : 0) |
@@ -232,7 +232,7 @@ TEST(AluExhaustive, ShiftsAndRotates) {
             if (r != want || cpu.CC != expected) asl.note(m, 0, cc_in);
 
             cpu.CC = cc_in;
-            r = alu_rol(m);
+            r = alu_rol(static_cast<uint8_t>(m));
             want = (2 * m + cy) % 256;
             const int doubled_plus = 2 * signed8(m) + static_cast<int>(cy);
             expected = keep(cc_in, 0xF0) | (want >= 128 ? CC_N : 0) | (want == 0 ? CC_Z : 0) |
@@ -267,7 +267,7 @@ TEST(AluExhaustive, Daa) {
                                      (n != high_correction ? CC_V : 0) |
                                      (high_correction ? CC_C : 0);
             cpu.CC = cc_in;
-            const unsigned r = alu_daa(a);
+            const unsigned r = alu_daa(static_cast<uint8_t>(a));
             if (r != want || cpu.CC != expected) daa.note(a, 0, cc_in);
         }
     }
@@ -279,7 +279,7 @@ std::vector<std::pair<unsigned, unsigned>> word_pairs() {
     std::vector<unsigned> edges;
     for (unsigned base : {0x0000u, 0x0080u, 0x00FFu, 0x0100u, 0x7F00u, 0x7FFFu, 0x8000u, 0xFF00u, 0xFFFFu}) {
         for (int delta = -3; delta <= 3; ++delta) {
-            edges.push_back((base + delta) & 0xFFFF);
+            edges.push_back((base + static_cast<unsigned>(delta)) & 0xFFFF);
         }
     }
     std::vector<std::pair<unsigned, unsigned>> pairs;

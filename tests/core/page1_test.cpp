@@ -171,7 +171,7 @@ TEST(Accumulator, EveryOperationInEveryMode) {
 TEST(Accumulator, StoresInEveryModeWithTheirFlags) {
     std::vector<InstructionCase> cases;
     for (bool on_b : {false, true}) {
-        for (uint8_t value : {0x00, 0x35, 0x80}) {
+        for (uint8_t value : std::initializer_list<uint8_t>{0x00, 0x35, 0x80}) {
             for (Form form : {Form::DIRECT, Form::INDEXED, Form::EXTENDED}) {
                 const uint8_t mode = form == Form::DIRECT ? 0x97 : form == Form::INDEXED ? 0xA7 : 0xB7;
                 const auto code = encode({static_cast<uint8_t>(mode + (on_b ? 0x40 : 0x00))}, form);
@@ -239,7 +239,7 @@ TEST(Word, StoresInEveryModeWithTheirFlags) {
     } stores[] = {{"STD", 0xDD, &Registers::D}, {"STX", 0x9F, &Registers::X}, {"STU", 0xDF, &Registers::U}};
     std::vector<InstructionCase> cases;
     for (const auto& store : stores) {
-        for (uint16_t value : {0x0000, 0x1234, 0x8000}) {
+        for (uint16_t value : std::initializer_list<uint16_t>{0x0000, 0x1234, 0x8000}) {
             for (Form form : {Form::DIRECT, Form::INDEXED, Form::EXTENDED}) {
                 const uint8_t mode = form == Form::DIRECT ? 0x00 : form == Form::INDEXED ? 0x10 : 0x20;
                 const auto code = encode({static_cast<uint8_t>(store.opcode + mode)}, form);

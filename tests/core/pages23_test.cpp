@@ -106,7 +106,7 @@ TEST(PagesTwoAndThree, CompareInEveryMode) {
 TEST(PagesTwoAndThree, LoadsAndStoresOfYAndS) {
     std::vector<InstructionCase> cases;
     for (bool is_s : {false, true}) {
-        for (uint16_t value : {0x0000, 0x1234, 0x8000}) {
+        for (uint16_t value : std::initializer_list<uint16_t>{0x0000, 0x1234, 0x8000}) {
             const uint8_t flags = static_cast<uint8_t>(CC_C | (value == 0 ? CC_Z : 0) | (value >= 0x8000 ? CC_N : 0));
             for (Form form : {Form::IMMEDIATE16, Form::DIRECT, Form::INDEXED, Form::EXTENDED}) {
                 const auto load = encode({0x10, static_cast<uint8_t>((is_s ? 0xCE : 0x8E) + mode_bits(form))}, form, value);

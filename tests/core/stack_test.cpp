@@ -50,7 +50,7 @@ TEST(Stack, PulsEntireStateReloadsEverything) {
     const std::vector<uint8_t> frame = {0x0F, 0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77, 0x88, 0x99, 0x30, 0x00};
     std::vector<BusAccess> accesses = {read8(CODE, 0x35), read8(CODE + 1, 0xFF)};
     for (int offset = 0; offset < 12; ++offset) {
-        accesses.push_back(read8(static_cast<uint16_t>(0x7FF4 + offset), frame[offset]));
+        accesses.push_back(read8(static_cast<uint16_t>(0x7FF4 + offset), frame[static_cast<size_t>(offset)]));
     }
     check_instruction({"PULS 0xFF", {.S = 0x7FF4, .PC = CODE}, {{CODE, {0x35, 0xFF}}, {0x7FF4, frame}},
                        {.D = 0x1122, .X = 0x4455, .Y = 0x6677, .U = 0x8899, .S = 0x8000, .PC = 0x3000, .DP = 0x33,
@@ -110,7 +110,7 @@ TEST(Interrupts, SoftwareInterrupts) {
         uint16_t vector;
     } interrupts[] = {{"SWI", {0x3F}, 0xFFFA}, {"SWI2", {0x10, 0x3F}, 0xFFF4}, {"SWI3", {0x11, 0x3F}, 0xFFF2}};
     for (const auto& interrupt : interrupts) {
-        for (uint8_t cc : {0x00, 0x41, 0x50}) {
+        for (uint8_t cc : std::initializer_list<uint8_t>{0x00, 0x41, 0x50}) {
             Registers before = DISTINCT;
             before.CC = cc;
             Registers after = before;

@@ -72,13 +72,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (mode & 1) {
         bytes = good;
         if ((mode & 4) && size - at >= 3) {
-            size_t length = (data[at] | data[at + 1] << 8 | data[at + 2] << 16) % (good.size() + 1);
+            size_t length = static_cast<size_t>(data[at] | data[at + 1] << 8 | data[at + 2] << 16) % (good.size() + 1);
             bytes.resize(length);
             at += 3;
         }
         // Edits: a 3-byte offset and a value each.
         while (size - at >= 4 && !bytes.empty()) {
-            size_t offset = (data[at] | data[at + 1] << 8 | data[at + 2] << 16) % bytes.size();
+            size_t offset = static_cast<size_t>(data[at] | data[at + 1] << 8 | data[at + 2] << 16) % bytes.size();
             bytes[offset] = data[at + 3];
             at += 4;
         }

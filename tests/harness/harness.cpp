@@ -200,7 +200,7 @@ ProcessResult run_process_limited(const std::vector<std::string>& argv, const Pr
 }
 
 uint32_t Png::pixel(int x, int y) const {
-    const uint8_t* p = &rgb.at((static_cast<size_t>(y) * width + x) * 3);
+    const uint8_t* p = &rgb.at((static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)) * 3);
     return static_cast<uint32_t>(p[0] << 16 | p[1] << 8 | p[2]);
 }
 
@@ -220,9 +220,9 @@ bool read_png(const std::string& path, Png& image) {
     image.height = static_cast<int>(png_get_image_height(png, info));
     bool rgb8 = png_get_color_type(png, info) == PNG_COLOR_TYPE_RGB && png_get_bit_depth(png, info) == 8;
     if (rgb8) {
-        image.rgb.resize(static_cast<size_t>(image.width) * image.height * 3);
+        image.rgb.resize(static_cast<size_t>(image.width) * static_cast<size_t>(image.height) * 3);
         for (int y = 0; y < image.height; ++y) {
-            png_read_row(png, &image.rgb[static_cast<size_t>(y) * image.width * 3], nullptr);
+            png_read_row(png, &image.rgb[static_cast<size_t>(y) * static_cast<size_t>(image.width) * 3], nullptr);
         }
     }
     png_destroy_read_struct(&png, &info, nullptr);

@@ -170,7 +170,7 @@ inline std::vector<uint32_t> expected_picture_with_cells(const std::vector<uint8
         uint8_t byte = 0xF0;
         if (static_cast<size_t>(cell) < first_cells.size()) byte = first_cells[static_cast<size_t>(cell)];
         int x = 8 + 8 * (cell % 40), y = 8 + cell / 40;
-        for (int bit = 0; bit < 8; ++bit) pixels[y * WIDTH + x + bit] = (byte >> (7 - bit)) & 1 ? RED : BLUE;
+        for (int bit = 0; bit < 8; ++bit) pixels[static_cast<size_t>(y * WIDTH + x + bit)] = (byte >> (7 - bit)) & 1 ? RED : BLUE;
     }
     return pixels;
 }

@@ -24,9 +24,9 @@ protected:
     void mousePressEvent(QMouseEvent* event) override {
         if (event->button() != Qt::LeftButton) return;
         auto* drag = new QDrag(this);
-        auto* data = new QMimeData;
-        data->setUrls(urls);
-        drag->setMimeData(data);
+        auto* mime_data = new QMimeData;
+        mime_data->setUrls(urls);
+        drag->setMimeData(mime_data);
         Qt::DropAction action = drag->exec(Qt::CopyAction | Qt::MoveAction, Qt::MoveAction);
         std::printf("%d\n", static_cast<int>(action));
         std::fflush(stdout);

@@ -63,7 +63,7 @@ TEST_F(BusTest, VideoWriteGoesToSelectedPlaneAndRedrawsFromBoth) {
 }
 
 TEST_F(BusTest, RamReadsAndWrites) {
-    for (uint16_t address : {0x2000, 0x5555, 0x9FFF}) {
+    for (uint16_t address : std::initializer_list<uint16_t>{0x2000, 0x5555, 0x9FFF}) {
         bus_write8(address, 0xA5);
         EXPECT_EQ(bus_read8(address), 0xA5) << std::hex << address;
     }
@@ -190,7 +190,7 @@ TEST_F(BusTest, BankContentsSurviveDeselection) {
 }
 
 TEST_F(BusTest, UnstoredIoAddressesReadZeroAndIgnoreWrites) {
-    for (uint16_t address : {0xA000, 0xA7C4, 0xA7E0, 0xA7E2, 0xAFFF}) {
+    for (uint16_t address : std::initializer_list<uint16_t>{0xA000, 0xA7C4, 0xA7E0, 0xA7E2, 0xAFFF}) {
         bus_write8(address, 0x5A);
         EXPECT_EQ(bus_read8(address), 0x00) << std::hex << address;
         EXPECT_EQ(machine_memory.main[address], 0x00) << std::hex << address;

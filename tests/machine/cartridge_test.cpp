@@ -74,7 +74,7 @@ TEST_F(CartridgeTest, ProgramWritesNeverReachTheCartridge) {
     std::string path = directory.file("game.rom");
     write_file(path, std::vector<uint8_t>(16384, 0x5C));
     load(path);
-    for (uint8_t bank_register : {0x00, 0x08}) {
+    for (uint8_t bank_register : std::initializer_list<uint8_t>{0x00, 0x08}) {
         bus_write8(BANK_REGISTER, bank_register);
         bus_write8(0xB000, 0x00);
         bus_write8(0xEFFF, 0x00);

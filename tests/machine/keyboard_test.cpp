@@ -58,8 +58,8 @@ TEST_F(KeyboardTest, KeysByPosition) {
 
 TEST_F(KeyboardTest, KeysWithoutCounterpartChangeNothing) {
     // Escape, Backspace, F1, F10, Ctrl, right Ctrl, Alt, [, ', Num Lock, keypad *, -, 0, .
-    for (uint16_t host_index : {0x001, 0x00E, 0x03B, 0x044, 0x01D, 0x11D, 0x038, 0x01A, 0x028, 0x045, 0x037,
-                                0x04A, 0x052, 0x053, 0x1FF}) {
+    for (uint16_t host_index : std::initializer_list<uint16_t>{0x001, 0x00E, 0x03B, 0x044, 0x01D, 0x11D, 0x038,
+                                                              0x01A, 0x028, 0x045, 0x037, 0x04A, 0x052, 0x053, 0x1FF}) {
         key_event(host_index, true);
         for (int k = 0; k < MO5_KEY_COUNT; ++k) ASSERT_EQ(key_state.keys[k], 0) << std::hex << host_index;
     }

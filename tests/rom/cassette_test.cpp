@@ -167,7 +167,7 @@ TEST_F(FreeRomCassetteTest, Failures) {
         EXPECT_NE(at, std::string::npos) << c.name << ":\n" << text;
         if (at != std::string::npos) {
             int row = static_cast<int>(std::count(text.begin(), text.begin() + static_cast<long>(at) + 1, '\n'));
-            EXPECT_EQ(screen.cells[row][0].foreground, PINK) << c.name;
+            EXPECT_EQ(screen.cells[static_cast<size_t>(row)][0].foreground, PINK) << c.name;
             EXPECT_EQ(screen.row(row + 1), ">") << c.name;
         }
         EXPECT_EQ(result.err, c.errors) << c.name;

@@ -107,7 +107,7 @@ TextCell read_cell(const Png& image, int column, int row) {
     }
     if (colours.size() != 2) return cell;
     for (int choice = 0; choice < 2; ++choice) {
-        uint32_t foreground = colours[choice];
+        uint32_t foreground = colours[static_cast<size_t>(choice)];
         std::vector<uint8_t> rows;
         for (int y = 0; y < 8; ++y) {
             uint8_t bits = 0;
@@ -118,7 +118,7 @@ TextCell read_cell(const Png& image, int column, int row) {
         if (found != glyph_table().end()) {
             cell.character = found->second;
             cell.foreground = foreground;
-            cell.background = colours[1 - choice];
+            cell.background = colours[static_cast<size_t>(1 - choice)];
             return cell;
         }
     }
@@ -129,7 +129,7 @@ TextCell read_cell(const Png& image, int column, int row) {
 
 std::string ScreenText::row(int r) const {
     std::string text;
-    for (const TextCell& cell : cells.at(r)) text += cell.character;
+    for (const TextCell& cell : cells.at(static_cast<size_t>(r))) text += cell.character;
     return text.substr(0, text.find_last_not_of(' ') + 1);
 }
 

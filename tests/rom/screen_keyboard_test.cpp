@@ -81,7 +81,7 @@ TEST(FreeRomScreenTest, BannerGlyphsPixelForPixel) {
         std::vector<uint8_t> glyph = free_rom().glyph(c.character);
         for (int y = 0; y < 16; ++y) {
             for (int x = 0; x < 16; ++x) {
-                bool on = glyph[y / 2] & (0x80 >> (x / 2));
+                bool on = glyph[static_cast<size_t>(y / 2)] & (0x80 >> (x / 2));
                 ASSERT_EQ(image.pixel(16 + 16 * c.column + x, 16 + 16 * c.row + y), on ? c.foreground : c.background)
                     << "'" << c.character << "' at " << c.column << "," << c.row << " pixel " << x << "," << y;
             }
@@ -100,7 +100,7 @@ TEST(FreeRomScreenTest, BannerText) {
     EXPECT_EQ(screen.row(PROMPT_ROW), ">");
     for (int r = PROMPT_ROW + 1; r < 25; ++r) EXPECT_EQ(screen.row(r), "") << r;
     // The title bar spans the row.
-    for (int c = 0; c < 40; ++c) EXPECT_EQ(screen.cells[0][c].background, LIGHT_CYAN) << c;
+    for (int c = 0; c < 40; ++c) EXPECT_EQ(screen.cells[0][static_cast<size_t>(c)].background, LIGHT_CYAN) << c;
 }
 
 TEST(FreeRomKeyboardTest, TypedTextWithTheShifts) {
@@ -301,7 +301,7 @@ TEST(FreeRomScreenTest, MessagesAreLegibleInEveryColourPair) {
             ASSERT_EQ(screen.row(PROMPT_ROW + 2), "UNKNOWN COMMAND");
             ASSERT_EQ(screen.row(PROMPT_ROW + 4), "BAD ARGUMENTS");
             for (int row : {PROMPT_ROW + 2, PROMPT_ROW + 4}) {
-                const TextCell& cell = screen.cells[row][0];
+                const TextCell& cell = screen.cells[static_cast<size_t>(row)][0];
                 EXPECT_GE(std::abs(brightness(cell.foreground) - brightness(cell.background)), 70.0)
                     << std::hex << cell.foreground << " on " << cell.background;
                 EXPECT_EQ(cell.background & 0xFFFFFF, screen.cells[PROMPT_ROW + 3][0].background & 0xFFFFFF)
