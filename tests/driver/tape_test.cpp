@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <sched.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/mount.h>
@@ -333,7 +334,10 @@ TEST_F(TapeTest, ReadOnlyFileSystemOpensOnlyWriteProtected) {
     // plays; opened for writing, it is refused.
     std::string mount_point = directory.file("ro");
     std::filesystem::create_directory(mount_point);
-    if (mount("veska-test", mount_point.c_str(), "tmpfs", 0, nullptr) != 0) {
+    // In a mount namespace of this test process's own, so that the mount
+    // never shows outside it and ends with the process, however it ends.
+    if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        mount("veska-test", mount_point.c_str(), "tmpfs", 0, nullptr) != 0) {
         GTEST_SKIP() << "cannot mount a file system here";
     }
     write_file(mount_point + "/tape.k7", {1, 2, 3});

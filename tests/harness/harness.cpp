@@ -1,6 +1,5 @@
 #include "harness.h"
 
-#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -66,11 +65,11 @@ void hide_data_directories() {
 }
 
 ScratchDirectory::ScratchDirectory(bool make_program_directory) {
-    static std::atomic<int> counter{0};
-    path_ = std::filesystem::temp_directory_path() /
-            ("veska-test-" + std::to_string(getpid()) + "-" + std::to_string(counter++));
-    std::filesystem::remove_all(path_);
-    std::filesystem::create_directories(path_);
+    // A fresh name each time (mkdtemp), so that nothing a killed run left
+    // behind is met again under a reused process id.
+    std::string name = (std::filesystem::temp_directory_path() / "veska-test-XXXXXX").string();
+    if (mkdtemp(name.data()) == nullptr) throw std::runtime_error("cannot create a scratch directory");
+    path_ = name;
     if (make_program_directory) program_directory = path_.string() + "/";
 }
 
