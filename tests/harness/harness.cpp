@@ -14,6 +14,7 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/mount.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -69,6 +70,9 @@ ScratchDirectory::ScratchDirectory(bool make_program_directory) {
     // behind is met again under a reused process id.
     std::string name = (std::filesystem::temp_directory_path() / "veska-test-XXXXXX").string();
     if (mkdtemp(name.data()) == nullptr) throw std::runtime_error("cannot create a scratch directory");
+    // Open to other users as a plain directory is: some tests run a program
+    // there as a user without rights to write.
+    chmod(name.c_str(), 0755);
     path_ = name;
     if (make_program_directory) program_directory = path_.string() + "/";
 }

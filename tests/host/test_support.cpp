@@ -40,13 +40,15 @@ ModalScript::~ModalScript() {
 void ModalScript::poll() {
     QWidget* modal = QApplication::activeModalWidget();
     if (modal == nullptr || !modal->isVisible()) return;
-    if (!steps_.empty()) {
-        if (steps_.front()(modal)) {
-            steps_.pop_front();
-            unanswered_ = nullptr;
-            return;
-        }
-    } else if (seen_ != nullptr) {
+    if (!steps_.empty() && steps_.front()(modal)) {
+        steps_.pop_front();
+        unanswered_ = nullptr;
+        return;
+    }
+    // A box the waiting step leaves alone (an emulation error raised while
+    // the step's dialog is still on its way, say) is answered all the same.
+    if (QApplication::activeModalWidget() != modal || !modal->isVisible()) return;
+    if (seen_ != nullptr) {
         if (auto* box = qobject_cast<QMessageBox*>(modal)) {
             seen_->push_back(describe(box));
             press_ok(box);

@@ -44,8 +44,8 @@ public:
     ModalScript();
     ~ModalScript() override;
     void add(Step step) { steps_.push_back(std::move(step)); }
-    // Accepts every message box that shows up, recording it, when no step
-    // is waiting for it.
+    // Accepts every message box that shows up, recording it, unless the
+    // waiting step takes it.
     void accept_all_messages(std::vector<SeenMessage>* seen) { seen_ = seen; }
     bool done() const { return steps_.empty(); }
 
