@@ -23,6 +23,22 @@ namespace {
 
 int descriptor(intptr_t handle) { return static_cast<int>(handle); }
 
+// Writes all of `size` bytes, going on after interruptions: 0, or the
+// error number of the failure (EIO for a write that wrote nothing).
+int write_all(int fd, const uint8_t* data, size_t size) {
+    size_t done = 0;
+    while (done < size) {
+        ssize_t n = write(fd, data + done, size - done);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return errno;
+        }
+        if (n == 0) return EIO;
+        done += static_cast<size_t>(n);
+    }
+    return 0;
+}
+
 bool failed(HostFile& file, int error) {
     file.error = error;
     return false;
@@ -183,17 +199,8 @@ long host_file_read(HostFile& file, uint8_t* buffer, size_t size) {
 
 bool host_file_write(HostFile& file, const uint8_t* buffer, size_t size) {
     if (!host_file_is_open(file)) return false;
-    size_t done = 0;
-    while (done < size) {
-        ssize_t n = write(descriptor(file.handle), buffer + done, size - done);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return failed(file, errno);
-        }
-        if (n == 0) return failed(file, EIO);
-        done += static_cast<size_t>(n);
-    }
-    return true;
+    int error = write_all(descriptor(file.handle), buffer, size);
+    return error == 0 || failed(file, error);
 }
 
 bool host_file_seek_start(HostFile& file) {
@@ -277,18 +284,8 @@ bool host_output_open(HostOutput& output, const std::string& path) {
 bool host_output_write(HostOutput& output, const void* bytes, size_t size) {
     if (output.error != 0) return false;
     if (output.handle < 0) return output_failed(output, EBADF);
-    const auto* data = static_cast<const uint8_t*>(bytes);
-    size_t done = 0;
-    while (done < size) {
-        ssize_t n = write(descriptor(output.handle), data + done, size - done);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return output_failed(output, errno);
-        }
-        if (n == 0) return output_failed(output, EIO);
-        done += static_cast<size_t>(n);
-    }
-    return true;
+    int error = write_all(descriptor(output.handle), static_cast<const uint8_t*>(bytes), size);
+    return error == 0 || output_failed(output, error);
 }
 
 bool host_output_can_rewrite(const HostOutput& output) { return output.handle >= 0 && !output.temporary.empty(); }

@@ -14,8 +14,9 @@ namespace veska {
 bool read_whole_regular_file(const std::string& path, size_t max_bytes, std::vector<uint8_t>& bytes,
                              std::string& reason);
 
-// Writes `bytes` to a temporary file beside `path`, then renames it over
-// `path`: a failed write leaves the old file whole. False with `reason`.
+// Writes `bytes` through host_output_write_file: a temporary file beside
+// `path` renamed over it, so a failed write leaves the old file whole (a
+// device or FIFO is written in place). False with `reason`.
 bool write_file_replacing(const std::string& path, const std::vector<uint8_t>& bytes, std::string& reason);
 
 }  // namespace veska

@@ -1,5 +1,6 @@
 // Whole files on POSIX systems: a bounded, non-blocking read of a regular
-// file, and a write through a temporary file renamed over the target.
+// file, and a write through the host's output writer (a temporary file
+// renamed over the target).
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -7,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "host_file.h"
 #include "whole_file.h"
 
 namespace veska {
@@ -63,39 +65,10 @@ bool read_whole_regular_file(const std::string& path, size_t max_bytes, std::vec
 }
 
 bool write_file_replacing(const std::string& path, const std::vector<uint8_t>& bytes, std::string& reason) {
-    // A name of our own beside the target, created exclusively.
-    static unsigned counter = 0;
-    std::string temporary;
-    int fd = -1;
-    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-        temporary = path + ".tmp-" + std::to_string(getpid()) + "-" + std::to_string(counter++);
-        fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd < 0 && errno != EEXIST) break;
-    }
-    if (fd < 0) {
-        reason = "cannot write: " + system_error(errno);
-        return false;
-    }
-    size_t done = 0;
     int error = 0;
-    while (done < bytes.size()) {
-        ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            error = n < 0 ? errno : EIO;
-            break;
-        }
-        done += static_cast<size_t>(n);
-    }
-    if (error == 0 && fsync(fd) != 0) error = errno;
-    if (close(fd) != 0 && error == 0) error = errno;
-    if (error == 0 && rename(temporary.c_str(), path.c_str()) != 0) error = errno;
-    if (error != 0) {
-        unlink(temporary.c_str());
-        reason = "cannot write: " + system_error(error);
-        return false;
-    }
-    return true;
+    if (host_output_write_file(path, bytes.data(), bytes.size(), error)) return true;
+    reason = "cannot write: " + host_file_error_text(error);
+    return false;
 }
 
 }  // namespace veska
