@@ -27,12 +27,19 @@ uint8_t* selected_bank() {
 // The 4 KiB pages that bus_read8 reads straight from main, one bit each:
 // RAM 0x2000-0x9FFF and the monitor ROM 0xF000-0xFFFF always, the bank
 // window 0xB000-0xEFFF while it shows main memory.
+// A table by window source: one load on every read instead of a test and
+// its arithmetic.
 constexpr uint32_t RAM_AND_ROM_PAGES = 0x83FC;
 constexpr uint32_t WINDOW_PAGES = 0x7800;
-uint32_t direct_read_pages() {
-    return machine_memory.window_source == WindowSource::MAIN ? RAM_AND_ROM_PAGES | WINDOW_PAGES
-                                                              : RAM_AND_ROM_PAGES;
-}
+constexpr uint32_t DIRECT_READ_PAGES[] = {
+    RAM_AND_ROM_PAGES | WINDOW_PAGES,  // MAIN
+    RAM_AND_ROM_PAGES,                 // BANK_0
+    RAM_AND_ROM_PAGES,                 // BANK_1
+    RAM_AND_ROM_PAGES,                 // BANK_2
+    RAM_AND_ROM_PAGES,                 // BANK_3
+};
+static_assert(static_cast<int>(WindowSource::MAIN) == 0 && static_cast<int>(WindowSource::BANK_3) == 4);
+uint32_t direct_read_pages() { return DIRECT_READ_PAGES[static_cast<int>(machine_memory.window_source)]; }
 
 // RAM, 0x2000-0x9FFF: one comparison.
 constexpr bool in_ram(uint16_t address) { return static_cast<uint16_t>(address - 0x2000) < 0x8000; }
