@@ -11,11 +11,9 @@
 #include "cpu.h"
 #include "driver.h"
 #include "machine.h"
+#include "version.h"
 #include "whole_file.h"
 
-#ifndef VESKA_VERSION_TEXT
-#define VESKA_VERSION_TEXT "unknown"
-#endif
 
 namespace veska {
 
@@ -500,7 +498,7 @@ std::vector<uint8_t> state_encode() {
     w.bytes(STATE_MAGIC, sizeof STATE_MAGIC);
     w.u32(STATE_FORMAT_VERSION);
     char version[VERSION_TEXT_BYTES] = {};
-    std::strncpy(version, VESKA_VERSION_TEXT, VERSION_TEXT_BYTES - 1);
+    std::strncpy(version, VESKA_VERSION, VERSION_TEXT_BYTES - 1);
     w.bytes(version, VERSION_TEXT_BYTES);
     w.u32(SECTION_COUNT);
     write_sections(w);

@@ -8,12 +8,10 @@
 #include <QStringList>
 
 #include "file_commands.h"
+#include "version.h"
 
 namespace veska {
 
-#ifndef VESKA_VERSION_TEXT
-#define VESKA_VERSION_TEXT "unknown"
-#endif
 
 CommandLine parse_command_line(const std::vector<std::string>& arguments) {
     QStringList words{QStringLiteral("veska")};
@@ -70,6 +68,6 @@ std::string command_line_help() {
            "before any window opens.\n";
 }
 
-std::string command_line_version() { return std::string("veska ") + VESKA_VERSION_TEXT + "\n"; }
+std::string command_line_version() { return std::string("veska ") + VESKA_VERSION + "\n"; }
 
 }  // namespace veska

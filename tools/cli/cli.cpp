@@ -2,9 +2,7 @@
 
 #include <cstdio>
 
-#ifndef VESKA_VERSION_TEXT
-#define VESKA_VERSION_TEXT "unknown"
-#endif
+#include "version.h"
 
 namespace veska {
 
@@ -91,7 +89,7 @@ bool parse_signed_number(std::string_view text, int64_t& value) {
     return true;
 }
 
-const char* veska_version() { return VESKA_VERSION_TEXT; }
+const char* veska_version() { return VESKA_VERSION; }
 
 void cli_begin(CLI::App& app, const std::string& synopsis) {
     app.formatter(std::make_shared<CliFormatter>(synopsis));
