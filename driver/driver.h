@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "hooks.h"
 #include "host_file.h"
@@ -40,7 +41,16 @@ extern TimingSettings timing_settings;
 
 // Runs one frame in the timing that timing_settings chooses. In cycle
 // timing a budget above 0 stands for one frame of FRAME_CYCLES cycles.
+// A stop of the debugger (debugger.cpp) leaves the frame where it stood:
+// the next call goes on from there, in the timing and with the budget the
+// frame began with, exactly as if it had not stopped. While the debugger
+// is stopped it runs nothing.
 void run_frame(int32_t budget);
+// Whether a frame stopped in its middle is waiting to go on.
+bool frame_in_progress();
+// Gives up the frame in progress, if any (the machine is replaced or
+// reset): the next run_frame starts a frame afresh.
+void frame_abandon();
 // The next frame in cycle timing starts the cycle clock afresh: no carry
 // from an earlier frame, its first sample at its start.
 void restart_cycle_clock();
@@ -68,6 +78,95 @@ struct TracedInstruction {
 using TraceFunction = void (*)(const TracedInstruction& instruction);
 // run_frame, calling `trace` after every instruction (hooks served first).
 void run_frame_traced(int32_t budget, TraceFunction trace);
+
+// debugger.cpp: breakpoints, watchpoints, stepping and the stops they make.
+// The frame runner checks them only while one is set or a step asked for
+// (`checking`), one instruction at a time; otherwise it runs its batches.
+// A stop comes before the instruction at a breakpoint and after the
+// instruction whose access hit a watchpoint.
+
+// What a breakpoint's condition compares: a register, or the byte at an
+// address (read without side effects).
+enum class ConditionOperand : uint8_t { NONE, A, B, D, X, Y, U, S, PC, DP, CC, MEMORY };
+enum class ConditionTest : uint8_t { EQUAL, NOT_EQUAL, LESS, LESS_EQUAL, GREATER, GREATER_EQUAL };
+struct BreakCondition {
+    ConditionOperand operand = ConditionOperand::NONE;  // NONE: always true
+    uint16_t address = 0;  // MEMORY
+    ConditionTest test = ConditionTest::EQUAL;
+    uint16_t value = 0;
+};
+bool condition_holds(const BreakCondition& condition);
+
+struct Breakpoint {
+    uint16_t address = 0;
+    BreakCondition condition;
+    uint64_t hits = 0;
+};
+// A range of addresses watched for reads (WATCH_READ), writes (WATCH_WRITE)
+// or both.
+struct Watchpoint {
+    uint16_t first = 0;
+    uint16_t last = 0;
+    uint8_t kinds = 0;
+};
+
+enum class StopReason : uint8_t { NONE, BREAKPOINT, WATCHPOINT, STEP, PAUSE, UNDEFINED_OPCODE };
+struct DebuggerStop {
+    StopReason reason = StopReason::NONE;
+    uint16_t pc = 0;             // where the machine stands (the opcode's address for UNDEFINED_OPCODE)
+    int breakpoint = -1;         // BREAKPOINT: its index in debugger.breakpoints
+    uint16_t watch_address = 0;  // WATCHPOINT: the access that hit
+    uint8_t watch_value = 0;
+    uint8_t watch_kind = 0;
+    uint16_t instruction = 0;    // WATCHPOINT: the address of the instruction that made it
+    uint32_t status = 0;         // UNDEFINED_OPCODE: the status that execute_instruction returned
+};
+
+// How the machine runs on from a stop.
+enum class StepMode : uint8_t {
+    NONE,         // until a breakpoint or watchpoint
+    INSTRUCTION,  // one instruction (a hook with its service)
+    OVER,         // one instruction, a JSR, BSR, LBSR or SWI to its return
+    OUT,          // to the return (RTS, RTI, PULS of PC) of the current routine
+    RUN_TO,       // to an address
+};
+
+struct Debugger {
+    std::vector<Breakpoint> breakpoints;
+    std::vector<Watchpoint> watchpoints;
+    // An undefined opcode that is no hook stops the machine instead of its
+    // message; the frame ends there as it does after the message.
+    bool stop_on_undefined = false;
+    bool checking = false;  // the frame runner checks before every instruction
+    bool stopped = false;   // held at `stop`: run_frame runs nothing
+    DebuggerStop stop;
+    StepMode step = StepMode::NONE;
+    uint16_t step_target = 0;  // OVER, RUN_TO: where to stop
+    uint16_t step_stack = 0;   // OVER, OUT: S when the step began
+    bool pause_requested = false;
+    bool after_return = false;  // OUT: the last instruction was a return
+    uint64_t executed = 0;      // instructions run since the machine last went on
+    bool went_on = false;       // debugger_resume was called: no breakpoint before the first
+    bool has_breakpoint_at[0x10000];
+};
+extern Debugger debugger;
+
+// Breakpoints and watchpoints, as their vectors hold them; each call takes
+// the change into the frame runner's checks and the bus.
+void debugger_add_breakpoint(uint16_t address, const BreakCondition& condition);
+bool debugger_delete_breakpoint(size_t index);
+void debugger_add_watchpoint(const Watchpoint& watchpoint);
+bool debugger_delete_watchpoint(size_t index);
+void debugger_clear();  // no breakpoint, watchpoint, step or stop left
+
+// The machine goes on from a stop (or from where it stands) in `mode`;
+// `target` is RUN_TO's address.
+void debugger_resume(StepMode mode, uint16_t target = 0);
+// Stops before the next instruction that runs.
+void debugger_pause();
+// The length of the call instruction at `address` (JSR, BSR, LBSR, SWI,
+// SWI2, SWI3), or 0 for any other instruction.
+int call_instruction_length(uint16_t address);
 
 // tape.cpp
 struct TapeDrive {

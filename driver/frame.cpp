@@ -3,12 +3,15 @@
 // with one speaker sample, and ends with the frame interrupt. Undefined
 // opcodes patched into the ROM are served here as hooks. In cycle timing a
 // frame is FRAME_CYCLES cycles instead, with the samples on a grid of cycles.
+// A frame's progress is kept between calls, so that a stop of the debugger
+// in its middle leaves it to go on exactly there.
 #include <algorithm>
 #include <cstdio>
 #include <iterator>
 
 #include "cpu.h"
 #include "cycles.h"
+#include "debugger_checks.h"
 #include "driver.h"
 #include "machine.h"
 
@@ -81,6 +84,16 @@ void report_illegal_opcode(ExecStatus status) {
     platform_message_box(message);
 }
 
+// An undefined opcode that is no hook ends the frame: with its message, or
+// with a stop of the debugger when it is asked for.
+void undefined_opcode(ExecStatus status) {
+    if (debugger.stop_on_undefined) {
+        debugger_undefined_stop(status);
+    } else {
+        report_illegal_opcode(status);
+    }
+}
+
 void capture_instruction(TracedInstruction& traced) {
     traced.address = cpu.PC;
     for (int i = 0; i < 5; ++i) traced.bytes[i] = bus_read8(static_cast<uint16_t>(cpu.PC + i));
@@ -91,36 +104,79 @@ void finish_trace(TracedInstruction& traced, ExecStatus status, TraceFunction tr
     if (trace != nullptr) trace(traced);
 }
 
+// The frame under way, between two calls of run_frame when a stop left it
+// in its middle.
+struct FrameProgress {
+    bool under_way = false;
+    bool cycle_timing = false;  // the timing it began in
+    int32_t budget = 0;
+    uint32_t period_left = 0;   // instruction timing: left in the sample period; 0 between periods
+};
+FrameProgress frame_progress;
+
+// How a stretch of instructions ended.
+enum class Stretch : uint8_t {
+    DONE,       // ran to its end
+    STOPPED,    // the debugger stopped it; the frame goes on from there
+    ABANDONED,  // an undefined opcode that is no hook ended the frame
+};
+
 // The instructions of one sample period, untraced: the core runs them as one
-// batch, which stops early only at a hook or an undefined opcode. False when
-// an undefined opcode that is no hook ended the frame.
-bool run_period(uint32_t count) {
-    uint32_t remaining = count;
+// batch, which stops early only at a hook or an undefined opcode.
+// `remaining` counts down to the period's end.
+Stretch run_period(uint32_t& remaining) {
     while (remaining != 0) {
         const ExecStatus status = execute_instructions(remaining, frame_instruction_count);
         if (status != EXEC_OK && !serve_hook(status)) {
-            report_illegal_opcode(status);
-            return false;
+            undefined_opcode(status);
+            return Stretch::ABANDONED;
         }
     }
-    return true;
+    return Stretch::DONE;
 }
 
-// The same period one instruction at a time, with the trace after each.
-bool run_period_traced(uint32_t count, TraceFunction trace) {
-    for (uint32_t i = 0; i < count; ++i) {
-        ++frame_instruction_count;
-        TracedInstruction traced{};
-        capture_instruction(traced);
-        ExecStatus status = execute_instruction();
-        if (status != EXEC_OK && !serve_hook(status)) {
-            finish_trace(traced, status, trace);
-            report_illegal_opcode(status);
-            return false;
-        }
-        finish_trace(traced, status, trace);
+// One instruction under the debugger's checks and the trace, if any: a
+// stop before it (breakpoint, step, pause) or after it (watchpoint).
+template <bool CYCLES>
+Stretch run_checked_instruction(TraceFunction trace) {
+    if (debugger.checking && debugger_stops_before()) return Stretch::STOPPED;
+    const uint16_t address = cpu.PC;
+    // The count first in instruction timing, as the batch has it when the
+    // instruction's bytes are read.
+    if constexpr (!CYCLES) ++frame_instruction_count;
+    TracedInstruction traced{};
+    if (trace != nullptr) capture_instruction(traced);
+    bus_watch.hit = false;
+    ExecStatus status = EXEC_OK;
+    if constexpr (CYCLES) {
+        status = execute_cycles(frame_clock.cycle_count + 1, frame_clock.cycle_count, frame_instruction_count);
+    } else {
+        status = execute_instruction();
     }
-    return true;
+    ++debugger.executed;
+    if (status != EXEC_OK && !serve_hook(status)) {
+        finish_trace(traced, status, trace);
+        undefined_opcode(status);
+        return Stretch::ABANDONED;
+    }
+    finish_trace(traced, status, trace);
+    if (bus_watch.hit && debugger.checking) {
+        debugger_watch_stop(address);
+        return Stretch::STOPPED;
+    }
+    return Stretch::DONE;
+}
+
+// The same period one instruction at a time, checked.
+Stretch run_period_checked(uint32_t& remaining, TraceFunction trace) {
+    while (remaining != 0) {
+        // A stop before the instruction leaves it to run when the frame goes on.
+        const Stretch stretch = run_checked_instruction<false>(trace);
+        if (stretch == Stretch::STOPPED && debugger.stop.reason != StopReason::WATCHPOINT) return stretch;
+        --remaining;
+        if (stretch != Stretch::DONE) return stretch;
+    }
+    return Stretch::DONE;
 }
 
 // Cycle timing from one frame to the next.
@@ -133,43 +189,28 @@ struct CycleFrames {
 CycleFrames cycle_frames;
 
 // The instructions up to the cycle count `limit`, untraced: batches that
-// stop early only at a hook or an undefined opcode. False when an undefined
-// opcode that is no hook ended the frame.
-bool run_cycles(int32_t limit) {
+// stop early only at a hook or an undefined opcode.
+Stretch run_cycles(int32_t limit) {
     while (frame_clock.cycle_count < limit) {
         const ExecStatus status = execute_cycles(limit, frame_clock.cycle_count, frame_instruction_count);
         if (status != EXEC_OK && !serve_hook(status)) {
-            report_illegal_opcode(status);
-            return false;
+            undefined_opcode(status);
+            return Stretch::ABANDONED;
         }
     }
-    return true;
+    return Stretch::DONE;
 }
 
-// The same one instruction at a time, with the trace after each.
-bool run_cycles_traced(int32_t limit, TraceFunction trace) {
+// The same one instruction at a time, checked.
+Stretch run_cycles_checked(int32_t limit, TraceFunction trace) {
     while (frame_clock.cycle_count < limit) {
-        TracedInstruction traced{};
-        capture_instruction(traced);
-        const ExecStatus status =
-            execute_cycles(frame_clock.cycle_count + 1, frame_clock.cycle_count, frame_instruction_count);
-        if (status != EXEC_OK && !serve_hook(status)) {
-            finish_trace(traced, status, trace);
-            report_illegal_opcode(status);
-            return false;
-        }
-        finish_trace(traced, status, trace);
+        const Stretch stretch = run_checked_instruction<true>(trace);
+        if (stretch != Stretch::DONE) return stretch;
     }
-    return true;
+    return Stretch::DONE;
 }
 
-// A frame in cycle timing: FRAME_CYCLES cycles from the carry of the last
-// frame, each sample taken at the first instruction boundary at or past its
-// point, then the frame interrupt, whose stacking counts into the next
-// frame. The last instruction may run past the end: its overrun is carried,
-// and so are the sample points past the end, so that nothing drifts.
-template <bool TRACED>
-void run_cycle_frame(int32_t budget, TraceFunction trace) {
+void start_cycle_frame(int32_t budget) {
     CycleFrames& frames = cycle_frames;
     frame_instruction_count = 0;
     frame_clock.counting_cycles = true;
@@ -183,10 +224,24 @@ void run_cycle_frame(int32_t budget, TraceFunction trace) {
     }
     frames.units_per_cycle = units;
     frames.running = false;  // until the frame reaches its end
+    frame_clock.cycle_count = frames.carry;
+    frame_progress = FrameProgress{true, true, budget, 0};
+}
+
+// A frame in cycle timing: FRAME_CYCLES cycles from the carry of the last
+// frame, each sample taken at the first instruction boundary at or past its
+// point, then the frame interrupt, whose stacking counts into the next
+// frame. The last instruction may run past the end: its overrun is carried,
+// and so are the sample points past the end, so that nothing drifts. Goes
+// on from where a stop left it: the samples up to the stop are taken, and
+// the loop's head takes no other until the cycle count reaches the next.
+template <bool CHECKED>
+void run_cycle_frame(TraceFunction trace) {
+    CycleFrames& frames = cycle_frames;
+    const int64_t units = frames.units_per_cycle;
     int32_t& cycles = frame_clock.cycle_count;
-    cycles = frames.carry;
     int32_t length = 0;
-    if (budget > 0) {
+    if (frame_progress.budget > 0) {
         length = FRAME_CYCLES;
         const int64_t frame_end = int64_t{FRAME_CYCLES} * units;
         for (;;) {
@@ -199,54 +254,85 @@ void run_cycle_frame(int32_t budget, TraceFunction trace) {
             if (cycles >= FRAME_CYCLES) break;
             const int64_t point_cycle = (frames.next_sample + units - 1) / units;
             const auto limit = static_cast<int32_t>(std::min<int64_t>(point_cycle, FRAME_CYCLES));
-            const bool went_on = TRACED ? run_cycles_traced(limit, trace) : run_cycles(limit);
-            if (!went_on) return;
+            const Stretch stretch = CHECKED ? run_cycles_checked(limit, trace) : run_cycles(limit);
+            if (stretch == Stretch::ABANDONED) frame_progress.under_way = false;
+            if (stretch != Stretch::DONE) return;
         }
         frames.next_sample -= frame_end;
     }
+    frame_progress.under_way = false;
     const bool interrupt_taken = (cpu.CC & CC_I) == 0;
     raise_irq();
     frames.carry = cycles - length + (interrupt_taken ? IRQ_CYCLES : 0);
     frames.running = true;
 }
 
-// The frame loop; the traced variant is a separate instantiation, so the
-// plain one carries no trace test. After an undefined opcode that is no hook
-// the rest of the budget is abandoned and no interrupt raised.
-template <bool TRACED>
-void run_frame_loop(int32_t budget, TraceFunction trace) {
+void start_instruction_frame(int32_t budget) {
     frame_instruction_count = 0;
     frame_clock.counting_cycles = false;
     cycle_frames.running = false;
-    if (budget > 0) {
-        do {
+    frame_progress = FrameProgress{true, false, budget, 0};
+}
+
+// The frame loop in instruction timing: sample periods until the budget is
+// reached, each begun with its sample, then the interrupt. After an
+// undefined opcode that is no hook the rest of the budget is abandoned and
+// no interrupt raised. Goes on from where a stop left it, in its period.
+template <bool CHECKED>
+void run_instruction_frame(TraceFunction trace) {
+    FrameProgress& progress = frame_progress;
+    for (;;) {
+        if (progress.period_left == 0) {
+            // The test comes after whole periods only.
+            if (progress.budget <= 0 || frame_instruction_count >= progress.budget) break;
             take_sample();
-            const bool went_on = TRACED ? run_period_traced(instructions_per_sample, trace)
-                                        : run_period(instructions_per_sample);
-            if (!went_on) return;
-        } while (frame_instruction_count < budget);
+            progress.period_left = instructions_per_sample;
+        }
+        const Stretch stretch =
+            CHECKED ? run_period_checked(progress.period_left, trace) : run_period(progress.period_left);
+        if (stretch == Stretch::ABANDONED) progress.under_way = false;
+        if (stretch != Stretch::DONE) return;
     }
+    progress.under_way = false;
     raise_irq();
+}
+
+// One frame, or the rest of the one under way. The checked variants run
+// while the debugger checks or a trace is asked for; the plain ones carry
+// no test of their own.
+void run_frame_with(int32_t budget, TraceFunction trace) {
+    if (debugger.stopped) return;
+    if (!frame_progress.under_way) {
+        if (timing_settings.cycle_timing) {
+            start_cycle_frame(budget);
+        } else {
+            start_instruction_frame(budget);
+        }
+    }
+    const bool checked = trace != nullptr || debugger.checking;
+    if (frame_progress.cycle_timing) {
+        if (checked) {
+            run_cycle_frame<true>(trace);
+        } else {
+            run_cycle_frame<false>(nullptr);
+        }
+    } else if (checked) {
+        run_instruction_frame<true>(trace);
+    } else {
+        run_instruction_frame<false>(nullptr);
+    }
 }
 
 }  // namespace
 
 void restart_cycle_clock() { cycle_frames.running = false; }
 
-void run_frame(int32_t budget) {
-    if (timing_settings.cycle_timing) {
-        run_cycle_frame<false>(budget, nullptr);
-    } else {
-        run_frame_loop<false>(budget, nullptr);
-    }
-}
+void run_frame(int32_t budget) { run_frame_with(budget, nullptr); }
 
-void run_frame_traced(int32_t budget, TraceFunction trace) {
-    if (timing_settings.cycle_timing) {
-        run_cycle_frame<true>(budget, trace);
-    } else {
-        run_frame_loop<true>(budget, trace);
-    }
-}
+void run_frame_traced(int32_t budget, TraceFunction trace) { run_frame_with(budget, trace); }
+
+bool frame_in_progress() { return frame_progress.under_way; }
+
+void frame_abandon() { frame_progress.under_way = false; }
 
 }  // namespace veska

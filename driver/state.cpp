@@ -443,6 +443,8 @@ void apply(const SavedMachine& m) {
 
     machine_memory = m.memory;
     frame_instruction_count = m.frame_instruction_count;
+    // A frame that a stop left in its middle is not the saved machine's.
+    frame_abandon();
     // The samples go into whichever buffer the sound device now has us fill.
     audio_stream.write_index = m.write_index;
     audio_stream.level = m.level;

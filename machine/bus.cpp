@@ -2,6 +2,7 @@
 // I/O page 0xA000-0xAFFF, the 16 KiB bank window 0xB000-0xEFFF and the
 // monitor ROM 0xF000-0xFFFF. Also loads the system ROM image.
 #include <cstring>
+#include <iterator>
 
 #include "devices.h"
 #include "host_file.h"
@@ -12,6 +13,7 @@ namespace veska {
 MachineMemory machine_memory{};
 std::string rom_image_override;
 RomImageFile rom_image_file;
+BusWatch bus_watch{};
 
 namespace {
 
@@ -39,14 +41,45 @@ constexpr uint32_t DIRECT_READ_PAGES[] = {
     RAM_AND_ROM_PAGES,                 // BANK_3
 };
 static_assert(static_cast<int>(WindowSource::MAIN) == 0 && static_cast<int>(WindowSource::BANK_3) == 4);
-uint32_t direct_read_pages() { return DIRECT_READ_PAGES[static_cast<int>(machine_memory.window_source)]; }
+// The table the bus reads: DIRECT_READ_PAGES without the pages that hold a
+// watched address, whose reads are then all decoded out of line.
+uint32_t direct_read_table[std::size(DIRECT_READ_PAGES)] = {
+    DIRECT_READ_PAGES[0], DIRECT_READ_PAGES[1], DIRECT_READ_PAGES[2], DIRECT_READ_PAGES[3], DIRECT_READ_PAGES[4],
+};
+uint32_t direct_read_pages() { return direct_read_table[static_cast<int>(machine_memory.window_source)]; }
 
-// RAM, 0x2000-0x9FFF: one comparison.
-constexpr bool in_ram(uint16_t address) { return static_cast<uint16_t>(address - 0x2000) < 0x8000; }
+// RAM, 0x2000-0x9FFF: one comparison, with a bound of 0 while a write is
+// watched, so that every RAM write is then made out of line.
+constexpr uint16_t RAM_BYTES = 0x8000;
+uint16_t direct_write_span = RAM_BYTES;
+bool in_ram(uint16_t address) { return static_cast<uint16_t>(address - 0x2000) < direct_write_span; }
+
+// Any read, as bus_read8 decodes it.
+uint8_t read_decoded(uint16_t address) {
+    if (address < 0x2000) return selected_video_plane()[address];
+    if (address < 0xB000) return address >= 0xA000 ? io_read(address) : machine_memory.main[address];
+    if (address >= 0xF000 || machine_memory.window_source == WindowSource::MAIN) return machine_memory.main[address];
+    return selected_bank()[address - 0xB000];
+}
+
+// The first watched access since the debugger last cleared the record.
+void note_watched(uint16_t address, uint8_t value, uint8_t kind) {
+    if ((bus_watch.kinds[address] & kind) == 0 || bus_watch.hit) return;
+    bus_watch.hit = true;
+    bus_watch.hit_address = address;
+    bus_watch.hit_value = value;
+    bus_watch.hit_kind = kind;
+}
 
 // The reads that bus_read8 does not serve itself: video memory, the I/O
-// page and the bank window while it shows an extension bank.
+// page and the bank window while it shows an extension bank; while
+// addresses are watched, also every read of a page that holds one.
 [[gnu::noinline]] uint8_t read_other(uint16_t address) {
+    if (bus_watch.any) {
+        const uint8_t value = read_decoded(address);
+        note_watched(address, value, WATCH_READ);
+        return value;
+    }
     if (address < 0x2000) return selected_video_plane()[address];
     if (address < 0xB000) return io_read(address);
     if (machine_memory.window_source == WindowSource::MAIN) return machine_memory.main[address];
@@ -54,8 +87,16 @@ constexpr bool in_ram(uint16_t address) { return static_cast<uint16_t>(address -
 }
 
 // The writes that bus_write8 does not make itself: video memory (with the
-// redraw of its cell), the I/O page, the bank window and the ROM.
+// redraw of its cell), the I/O page, the bank window and the ROM; while a
+// write is watched, also RAM.
 [[gnu::noinline]] void write_other(uint16_t address, uint8_t value) {
+    if (bus_watch.any) {
+        note_watched(address, value, WATCH_WRITE);
+        if (static_cast<uint16_t>(address - 0x2000) < RAM_BYTES) {
+            machine_memory.main[address] = value;
+            return;
+        }
+    }
     if (address < 0x2000) {
         // Stored in the selected plane; the cell is redrawn from both.
         if (machine_memory.video_plane == VideoPlane::PIXEL) {
@@ -105,6 +146,29 @@ void bus_write8(uint16_t address, uint8_t value) {
 void bus_write16(uint16_t address, uint16_t value) {
     bus_write8(address, static_cast<uint8_t>(value >> 8));
     bus_write8(static_cast<uint16_t>(address + 1), static_cast<uint8_t>(value));
+}
+
+void bus_watch_changed() {
+    uint32_t watched_pages = 0;
+    bool writes = false;
+    bus_watch.any = false;
+    for (uint32_t address = 0; address < 0x10000; ++address) {
+        const uint8_t kinds = bus_watch.kinds[address];
+        if (kinds == 0) continue;
+        bus_watch.any = true;
+        if (kinds & WATCH_READ) watched_pages |= 1u << (address >> 12);
+        if (kinds & WATCH_WRITE) writes = true;
+    }
+    for (size_t source = 0; source < std::size(DIRECT_READ_PAGES); ++source) {
+        direct_read_table[source] = DIRECT_READ_PAGES[source] & ~watched_pages;
+    }
+    direct_write_span = writes ? 0 : RAM_BYTES;
+    bus_watch.hit = false;
+}
+
+uint8_t bus_peek8(uint16_t address) {
+    if (address >= 0xA000 && address < 0xB000) return machine_memory.main[address];
+    return read_decoded(address);
 }
 
 bool load_rom_file(const std::string& path) {

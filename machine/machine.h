@@ -44,6 +44,26 @@ struct MachineMemory {
 extern MachineMemory machine_memory;
 
 // bus.cpp (the bus operations themselves are declared in bus.h)
+// Addresses whose reads or writes the debugger watches. The bus checks them
+// only in its out-of-line paths, which it takes for every access of a
+// watched kind to a page that holds a watched address while any is set;
+// the first access that hits is recorded until the debugger clears `hit`.
+constexpr uint8_t WATCH_READ = 0x01;
+constexpr uint8_t WATCH_WRITE = 0x02;
+struct BusWatch {
+    uint8_t kinds[0x10000];  // WATCH_READ | WATCH_WRITE by address
+    bool any;                // some address is watched
+    bool hit;
+    uint16_t hit_address;
+    uint8_t hit_value;       // the byte read or written
+    uint8_t hit_kind;        // WATCH_READ or WATCH_WRITE
+};
+extern BusWatch bus_watch;
+// Takes the new `kinds` into the bus's paths, and clears `hit`.
+void bus_watch_changed();
+// The byte a read of `address` would give, without any device's side
+// effect (an I/O register gives its stored byte) and unwatched.
+uint8_t bus_peek8(uint16_t address);
 // Loads the ROM image found by rom_image_path, or ends the program with
 // "Cannot find veska.sys file".
 void load_rom_image();

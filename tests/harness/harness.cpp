@@ -49,6 +49,9 @@ void reset_emulator_state() {
     timing_settings = TimingSettings{};
     frame_clock = FrameClock{};
     restart_cycle_clock();
+    frame_abandon();
+    debugger.stop_on_undefined = false;
+    debugger_clear();
     tape_drive = TapeDrive{};
     cartridge_slot = CartridgeSlot{};
     mouse_state = MouseState{};
