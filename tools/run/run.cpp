@@ -17,6 +17,7 @@
 #include <sys/resource.h>
 #include <vector>
 
+#include "console.h"
 #include "cpu.h"
 #include "driver.h"
 #include "image_file.h"
@@ -37,6 +38,9 @@ constexpr int EXIT_ERROR_MESSAGES = 3;  // the run showed at least one "VESKA er
 
 uint32_t framebuffer_storage[FRAMEBUFFER_WIDTH * FRAMEBUFFER_HEIGHT];
 std::atomic<bool> interrupted{false};
+// With the debugger's console, an interrupt pauses the machine instead.
+std::atomic<bool> pause_asked{false};
+bool console_active = false;
 uint64_t error_messages = 0;
 
 // Every message goes to stderr as it comes and is not kept, so a program
@@ -51,7 +55,24 @@ void report_unwritable(const std::string& path, int error) {
     std::fprintf(stderr, "veska-run: cannot write %s: %s\n", path.c_str(), host_file_error_text(error).c_str());
 }
 
-void on_interrupt(int) { interrupted = true; }
+void on_interrupt(int signal) {
+    if (console_active && signal == SIGINT) {
+        pause_asked = true;
+    } else {
+        interrupted = true;
+    }
+}
+
+// A stop of the debugger: the console takes commands until the machine
+// goes on; without it the stop is printed and the machine goes on, or the
+// run ends with --break-stop. False: the run ends.
+bool handle_stop(const RunOptions& options) {
+    if (options.debug_console) return console_session(stdin, stdout);
+    print_stop(stdout);
+    if (options.break_stop) return false;
+    debugger_resume(StepMode::NONE);
+    return true;
+}
 
 std::string executable_directory(const char* argv0) {
     std::error_code error;
@@ -231,6 +252,12 @@ int run(const RunOptions& options, const char* argv0) {
         }
     }
     if (!options.k7_path.empty()) open_k7(options);
+    std::string debug_error;
+    if (!debug_begin(options, debug_error)) {
+        std::fprintf(stderr, "veska-run: %s\n", debug_error.c_str());
+        return 2;
+    }
+    console_active = options.debug_console;
 
     std::signal(SIGINT, on_interrupt);
     std::signal(SIGTERM, on_interrupt);
@@ -248,15 +275,26 @@ int run(const RunOptions& options, const char* argv0) {
     trace_begin(options.trace_count);
 
     size_t next_save = 0;
-    while (!interrupted && (!options.frames || frames < *options.frames)) {
-        outputs_ok = save_states_due(options, next_save, frames) && outputs_ok;
-        while (next_event < options.events.size() && options.events[next_event].frame <= frames) {
-            apply_event(options.events[next_event++]);
+    bool ended = false;
+    while (!ended && !interrupted && (!options.frames || frames < *options.frames)) {
+        // Saves and input come between frames, not where a stop left one.
+        if (!frame_in_progress()) {
+            outputs_ok = save_states_due(options, next_save, frames) && outputs_ok;
+            while (next_event < options.events.size() && options.events[next_event].frame <= frames) {
+                apply_event(options.events[next_event++]);
+            }
         }
+        if (pause_asked.exchange(false)) debugger_pause();
         if (trace_active()) {
             run_frame_traced(FRAME_INSTRUCTIONS, trace_instruction);
         } else {
             run_frame(FRAME_INSTRUCTIONS);
+        }
+        if (debugger.stopped) {
+            ended = !handle_stop(options);
+            if (options.speed_percent) deadline = std::chrono::steady_clock::now();
+            // The same frame goes on from where it stopped.
+            if (frame_in_progress()) continue;
         }
         instructions += static_cast<uint64_t>(std::max<int32_t>(frame_instruction_count, 0));
         interval_instructions += static_cast<uint64_t>(std::max<int32_t>(frame_instruction_count, 0));

@@ -417,6 +417,20 @@ std::optional<int> parse_run_options(int argc, char** argv, RunOptions& options)
               }
               options.state_saves.push_back(StateSave{frame, absolute(file)});
           });
+    value("--break", "ADDR|NAME[,COND]",
+          "stop before the instruction there (repeatable); COND is e.g.\n"
+          "A==$20, X!=0 or [$2010]>=3 (registers A B D X Y U S PC DP CC)",
+          [&](const std::string& text) { options.breaks.push_back(text); });
+    value("--watch", "ADDR[-END][:r|w|rw]", "stop after an access to those bytes (default: writes)",
+          [&](const std::string& text) { options.watches.push_back(text); });
+    value("--symbols", "FILE", "names for addresses, from veska-asm --symbols", path(options.symbols_path));
+    cli_switch(app, "--break-undefined", "stop at an undefined opcode instead of its message",
+               [&] { options.break_undefined = true; });
+    cli_switch(app, "--break-stop", "without --debug, a stop ends the run (otherwise it is\nprinted and the run goes on)",
+               [&] { options.break_stop = true; });
+    cli_switch(app, "--debug",
+               "a debugger console on stdin/stdout, stopped before the first\ninstruction ('help' lists its commands)",
+               [&] { options.debug_console = true; });
     cli_end(app);
 
     CliChecks checks;

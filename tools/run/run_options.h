@@ -52,6 +52,13 @@ struct RunOptions {
     std::string load_state_path;               // replaces the booted machine before the first frame
     std::string save_state_path;               // written after the last frame
     std::vector<StateSave> state_saves;        // --save-state-at, sorted by frame
+    // The debugger: texts as given, resolved once the symbols are loaded.
+    std::vector<std::string> breaks;           // --break ADDR|NAME[,COND]
+    std::vector<std::string> watches;          // --watch ADDR[-END][:r|w|rw]
+    std::string symbols_path;                  // --symbols
+    bool debug_console = false;                // --debug
+    bool break_stop = false;                   // --break-stop: a stop ends the run
+    bool break_undefined = false;              // --break-undefined
 };
 
 // Parses the arguments; relative paths are made absolute. Nothing: run.
