@@ -14,12 +14,14 @@
 #include "debugger_checks.h"
 #include "driver.h"
 #include "machine.h"
+#include "reports.h"
 
 namespace veska {
 
 SpeedSettings speed_settings;
 TimingSettings timing_settings;
 uint32_t instructions_per_sample = instructions_per_sample_for(100);
+CycleFrames cycle_frames;
 
 namespace {
 
@@ -78,10 +80,7 @@ void report_illegal_opcode(ExecStatus status) {
     char text[64];
     std::snprintf(text, sizeof text, "Illegal 6809 operation code\nCode = %02x at PC = %04x",
                   static_cast<unsigned>(status), static_cast<unsigned>(cpu.PC));
-    MessageBoxRequest message;
-    message.text = text;
-    message.caption = "VESKA error";
-    platform_message_box(message);
+    report_error(text);
 }
 
 // An undefined opcode that is no hook ends the frame: with its message, or
@@ -178,15 +177,6 @@ Stretch run_period_checked(uint32_t& remaining, TraceFunction trace) {
     }
     return Stretch::DONE;
 }
-
-// Cycle timing from one frame to the next.
-struct CycleFrames {
-    bool running = false;       // the last frame ran in cycle timing to its end
-    int32_t carry = 0;          // cycles past that frame's end: overrun and interrupt
-    int64_t units_per_cycle = 0;
-    int64_t next_sample = 0;    // the next sample point, in units from this frame's start
-};
-CycleFrames cycle_frames;
 
 // The instructions up to the cycle count `limit`, untraced: batches that
 // stop early only at a hook or an undefined opcode.
