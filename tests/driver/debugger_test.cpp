@@ -1,0 +1,397 @@
+// The debugger on a small program assembled here: breakpoints by name and
+// with conditions, watchpoints, stepping (one instruction, over a call, out
+// of a routine) across the frame's end and the interrupt, the stop at an
+// undefined opcode, and runs with stops that end as the same runs without.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "asm.h"
+#include "cpu.h"
+#include "debug.h"
+#include "driver.h"
+#include "harness.h"
+#include "machine.h"
+#include "platform_headless.h"
+#include "reports.h"
+
+using namespace veska;
+
+namespace {
+
+// A loop that calls a subroutine storing A, and an interrupt handler that
+// counts frames; in ROM at 0xF000.
+const char PROGRAM[] = R"(
+counter EQU  $2010
+ticks   EQU  $2011
+        ORG  $F000
+start   LDS  #$9000
+        CLR  ticks
+        ANDCC #$EF
+        CLRA
+loop    BSR  bump
+        INCA
+        CMPA #$40
+        BNE  loop
+        CLRA
+        BRA  loop
+bump    STA  counter
+        RTS
+irq     INC  ticks
+        RTI
+undef   FCB  $02
+        BRA  undef
+        ORG  $FFF8
+        FDB  irq
+        ORG  $FFFE
+        FDB  start
+)";
+
+// What a run decides: the registers, memory and the sound produced.
+struct MachineSnapshot {
+    CpuRegisters registers;
+    std::vector<uint8_t> main;
+    std::vector<uint8_t> samples;
+    int32_t write_index;
+    int32_t instructions;
+    int32_t cycles;
+};
+
+MachineSnapshot snapshot() {
+    MachineSnapshot s{};
+    s.registers = cpu;
+    s.main.assign(machine_memory.main, machine_memory.main + 0x10000);
+    s.samples.assign(audio_stream.buffers[0], audio_stream.buffers[0] + AUDIO_BUFFER_BYTES);
+    s.write_index = audio_stream.write_index;
+    s.instructions = frame_instruction_count;
+    s.cycles = frame_clock.cycle_count;
+    return s;
+}
+
+void expect_same(const MachineSnapshot& a, const MachineSnapshot& b) {
+    EXPECT_EQ(a.registers.PC, b.registers.PC);
+    EXPECT_EQ(a.registers.D, b.registers.D);
+    EXPECT_EQ(a.registers.X, b.registers.X);
+    EXPECT_EQ(a.registers.S, b.registers.S);
+    EXPECT_EQ(a.registers.CC, b.registers.CC);
+    EXPECT_TRUE(a.main == b.main) << "memory differs";
+    EXPECT_TRUE(a.samples == b.samples) << "samples differ";
+    EXPECT_EQ(a.write_index, b.write_index);
+    EXPECT_EQ(a.instructions, b.instructions);
+    EXPECT_EQ(a.cycles, b.cycles);
+}
+
+class DebuggerTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        reset_emulator_state();
+        AsmOptions options;
+        options.fixed_image = true;
+        options.base = 0xC000;
+        options.size = ROM_IMAGE_BYTES;
+        const AsmResult assembled = assemble_text(PROGRAM, "program.asm", options);
+        ASSERT_TRUE(assembled.ok) << (assembled.errors.empty() ? "" : assembled.errors[0]);
+        rom.bytes = assembled.image;
+        std::string error;
+        // Through the symbol file's text, as veska-asm --symbols writes it.
+        ASSERT_TRUE(parse_symbol_text(format_symbols(assembled.symbols), "program.sym", symbols, error)) << error;
+        boot(directory, rom);
+        headless_reset();
+    }
+
+    uint16_t address_of(const char* name) {
+        uint16_t address = 0;
+        std::string error;
+        EXPECT_TRUE(parse_address(name, symbols, address, error)) << error;
+        return address;
+    }
+
+    // Frames until the debugger stops, at most `limit` calls of run_frame.
+    bool run_until_stop(int limit = 100) {
+        for (int i = 0; i < limit && !debugger.stopped; ++i) run_frame(FRAME_INSTRUCTIONS);
+        return debugger.stopped;
+    }
+
+    void add_breakpoint(const char* text) {
+        uint16_t address = 0;
+        BreakCondition condition;
+        std::string error;
+        ASSERT_TRUE(parse_breakpoint(text, symbols, address, condition, error)) << error;
+        debugger_add_breakpoint(address, condition);
+    }
+
+    ScratchDirectory directory;
+    RomImage rom;
+    SymbolTable symbols;
+};
+
+TEST_F(DebuggerTest, BreakpointAtALabelStopsBeforeTheInstruction) {
+    add_breakpoint("bump");
+    ASSERT_TRUE(run_until_stop());
+    EXPECT_EQ(debugger.stop.reason, StopReason::BREAKPOINT);
+    EXPECT_EQ(debugger.stop.breakpoint, 0);
+    EXPECT_EQ(cpu.PC, address_of("bump"));
+    EXPECT_EQ(cpu.S, 0x8FFE) << "the return address is stacked";
+    EXPECT_EQ(reg_a(), 0x00);
+    EXPECT_EQ(machine_memory.main[0x2010], 0x00) << "the store has not run";
+    EXPECT_TRUE(frame_in_progress());
+    EXPECT_EQ(frame_instruction_count, 5) << "LDS, CLR, ANDCC, CLRA, BSR";
+    // Held: no frame runs while stopped.
+    run_frame(FRAME_INSTRUCTIONS);
+    EXPECT_EQ(frame_instruction_count, 5);
+    // Going on stops at the next call, one turn of the loop later.
+    debugger_resume(StepMode::NONE);
+    ASSERT_TRUE(run_until_stop());
+    EXPECT_EQ(reg_a(), 0x01);
+    EXPECT_EQ(debugger.breakpoints[0].hits, 2u);
+    EXPECT_EQ(symbol_at(symbols, cpu.PC), "bump");
+}
+
+TEST_F(DebuggerTest, ConditionsChooseTheStop) {
+    struct Case {
+        const char* breakpoint;
+        uint8_t a_at_stop;
+    };
+    const Case cases[] = {
+        {"loop,A==$20", 0x20},
+        {"loop,a=32", 0x20},
+        {"bump,[counter]==$10", 0x11},
+        {"bump+3,A>=$3F", 0x3F},
+        {"loop,A!=0", 0x01},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.breakpoint);
+        SetUp();
+        add_breakpoint(c.breakpoint);
+        ASSERT_TRUE(run_until_stop());
+        EXPECT_EQ(reg_a(), c.a_at_stop);
+    }
+}
+
+TEST_F(DebuggerTest, StepNextAndFinishCountTheirInstructions) {
+    struct Case {
+        const char* from;
+        StepMode mode;
+        const char* to;
+        uint64_t instructions;
+    };
+    const Case cases[] = {
+        {"loop", StepMode::INSTRUCTION, "bump", 1},
+        {"loop", StepMode::OVER, "loop+2", 3},   // BSR, STA, RTS
+        {"loop+2", StepMode::OVER, "loop+3", 1},  // INCA: no call
+        {"bump", StepMode::OUT, "loop+2", 2},    // STA, RTS
+        {"bump+3", StepMode::OUT, "loop+2", 1},  // RTS
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.from);
+        SetUp();
+        add_breakpoint(c.from);
+        ASSERT_TRUE(run_until_stop());
+        debugger_delete_breakpoint(0);
+        debugger_resume(c.mode);
+        ASSERT_TRUE(run_until_stop());
+        EXPECT_EQ(debugger.stop.reason, StopReason::STEP);
+        EXPECT_EQ(cpu.PC, address_of(c.to));
+        EXPECT_EQ(debugger.executed, c.instructions);
+    }
+}
+
+TEST_F(DebuggerTest, WatchpointStopsAfterTheStore) {
+    Watchpoint watchpoint;
+    std::string error;
+    ASSERT_TRUE(parse_watchpoint("counter", symbols, watchpoint, error)) << error;
+    debugger_add_watchpoint(watchpoint);
+    ASSERT_TRUE(run_until_stop());
+    EXPECT_EQ(debugger.stop.reason, StopReason::WATCHPOINT);
+    EXPECT_EQ(debugger.stop.watch_address, 0x2010);
+    EXPECT_EQ(debugger.stop.watch_kind, WATCH_WRITE);
+    EXPECT_EQ(debugger.stop.instruction, address_of("bump"));
+    EXPECT_EQ(cpu.PC, address_of("bump+3")) << "after the STA";
+    debugger_resume(StepMode::NONE);
+    ASSERT_TRUE(run_until_stop());
+    EXPECT_EQ(debugger.stop.watch_value, 0x01);
+    EXPECT_EQ(machine_memory.main[0x2010], 0x01) << "written before the stop";
+}
+
+TEST_F(DebuggerTest, ReadWatchpointAndARangeStopAtTheInterruptHandler) {
+    // INC ticks reads before it writes; CLR ticks at the start only writes.
+    Watchpoint watchpoint;
+    std::string error;
+    ASSERT_TRUE(parse_watchpoint("$2011-$2012:r", symbols, watchpoint, error)) << error;
+    EXPECT_EQ(watchpoint.first, 0x2011);
+    EXPECT_EQ(watchpoint.last, 0x2012);
+    debugger_add_watchpoint(watchpoint);
+    ASSERT_TRUE(run_until_stop());
+    EXPECT_EQ(debugger.stop.watch_kind, WATCH_READ);
+    EXPECT_EQ(debugger.stop.instruction, address_of("irq"));
+    EXPECT_EQ(machine_memory.main[0x2011], 1);
+    // Without watchpoints the bus reads and writes straight again.
+    debugger_delete_watchpoint(0);
+    EXPECT_FALSE(bus_watch.any);
+    EXPECT_FALSE(debugger.checking);
+}
+
+TEST_F(DebuggerTest, StepsAcrossTheFrameEndEnterTheInterrupt) {
+    run_frame(FRAME_INSTRUCTIONS);
+    const MachineSnapshot plain = snapshot();
+    SetUp();
+    add_breakpoint("start");
+    ASSERT_TRUE(run_until_stop());
+    debugger_delete_breakpoint(0);
+    // One step at a time for a frame and a half: the interrupt comes where
+    // it comes in a run without steps.
+    uint64_t steps = 0;
+    bool entered = false;
+    while (steps < 11000 && !entered) {
+        debugger_resume(StepMode::INSTRUCTION);
+        ASSERT_TRUE(run_until_stop(2));
+        ++steps;
+        entered = cpu.PC == address_of("irq");
+    }
+    ASSERT_TRUE(entered);
+    EXPECT_EQ(steps, 7412u) << "the first frame's 436 periods of 17";
+    EXPECT_TRUE(frame_in_progress()) << "a new frame, stopped before its first instruction";
+    EXPECT_EQ(frame_instruction_count, 0);
+    EXPECT_EQ(bus_peek8(cpu.S) & CC_E, CC_E) << "the whole state stacked";
+    // The machine as the frame left it in a run without steps; the next
+    // frame has only taken its first sample.
+    MachineSnapshot stepped = snapshot();
+    EXPECT_EQ(stepped.write_index, plain.write_index + 1);
+    stepped.write_index = plain.write_index;
+    stepped.instructions = plain.instructions;
+    stepped.samples[static_cast<size_t>(stepped.write_index) + 1] = plain.samples[static_cast<size_t>(stepped.write_index) + 1];
+    expect_same(plain, stepped);
+}
+
+TEST_F(DebuggerTest, UndefinedOpcodeStopsInsteadOfItsMessageWhenAsked) {
+    for (bool stop : {false, true}) {
+        SCOPED_TRACE(stop);
+        SetUp();
+        debugger.stop_on_undefined = stop;
+        cpu.PC = address_of("undef");
+        run_frame(FRAME_INSTRUCTIONS);
+        const std::vector<EmulationReport> reports = take_reports();
+        EXPECT_EQ(debugger.stopped, stop);
+        EXPECT_EQ(reports.size(), stop ? 0u : 1u);
+        EXPECT_FALSE(frame_in_progress()) << "the frame ends there either way";
+        EXPECT_EQ(cpu.PC, address_of("undef") + 1);
+        if (stop) {
+            EXPECT_EQ(debugger.stop.reason, StopReason::UNDEFINED_OPCODE);
+            EXPECT_EQ(debugger.stop.pc, address_of("undef"));
+            EXPECT_EQ(debugger.stop.status, 0x02u);
+        }
+    }
+}
+
+TEST_F(DebuggerTest, PauseStopsBeforeTheNextInstruction) {
+    run_frame(FRAME_INSTRUCTIONS);
+    const uint16_t pc = cpu.PC;
+    debugger_pause();
+    run_frame(FRAME_INSTRUCTIONS);
+    EXPECT_TRUE(debugger.stopped);
+    EXPECT_EQ(debugger.stop.reason, StopReason::PAUSE);
+    EXPECT_EQ(cpu.PC, pc);
+    EXPECT_EQ(frame_instruction_count, 0);
+}
+
+// The same frames with and without stops, in both timings: breakpoints
+// hit and gone on from, a watchpoint, steps and a pause.
+class DebuggerTimingTest : public DebuggerTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(DebuggerTimingTest, StopsAndGoingOnGiveTheSameMachine) {
+    timing_settings.cycle_timing = GetParam();
+    constexpr int FRAMES = 12;
+    for (int i = 0; i < FRAMES; ++i) run_frame(FRAME_INSTRUCTIONS);
+    const MachineSnapshot plain = snapshot();
+    const int32_t ticks = machine_memory.main[0x2011];
+    EXPECT_GE(ticks, FRAMES - 1);
+
+    SetUp();
+    timing_settings.cycle_timing = GetParam();
+    add_breakpoint("bump,A==$3F");
+    add_breakpoint("irq");
+    Watchpoint watchpoint;
+    std::string error;
+    ASSERT_TRUE(parse_watchpoint("ticks:rw", symbols, watchpoint, error));
+    debugger_add_watchpoint(watchpoint);
+    int frames = 0;
+    int stops = 0;
+    while (frames < FRAMES) {
+        run_frame(FRAME_INSTRUCTIONS);
+        if (debugger.stopped) {
+            ++stops;
+            // Every fifth stop goes on by steps, the others at once.
+            debugger_resume(stops % 5 == 0 ? StepMode::OVER : (stops % 7 == 0 ? StepMode::INSTRUCTION : StepMode::NONE));
+            if (stops % 11 == 0) debugger_pause();
+            if (frame_in_progress()) continue;
+        }
+        ++frames;
+    }
+    EXPECT_GT(stops, 3 * FRAMES);
+    debugger_clear();
+    expect_same(plain, snapshot());
+}
+
+INSTANTIATE_TEST_SUITE_P(BothTimings, DebuggerTimingTest, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& timing) {
+                             return timing.param ? std::string("CycleTiming") : std::string("InstructionTiming");
+                         });
+
+TEST_F(DebuggerTest, DisassemblyNamesTheAddresses) {
+    struct Case {
+        const char* at;
+        const char* instruction;
+    };
+    const Case cases[] = {
+        {"loop", "BSR   bump"},
+        {"bump", "STA   counter"},
+        {"loop+5", "BNE   loop"},
+        {"start", "LDS   #$9000"},
+    };
+    for (const Case& c : cases) {
+        const DisassembledLine line = disassemble_at(address_of(c.at), symbols);
+        EXPECT_EQ(line.instruction, c.instruction) << c.at;
+    }
+    EXPECT_EQ(disassemble_at(address_of("loop"), symbols).label, "loop");
+    EXPECT_EQ(symbol_near(symbols, address_of("loop") + 3), "loop+3");
+    // Around PC: the lines before land on the real instructions.
+    const std::vector<DisassembledLine> around = disassemble_around(address_of("bump"), 3, 2, symbols);
+    ASSERT_EQ(around.size(), 6u);
+    EXPECT_EQ(around[3].address, address_of("bump"));
+    EXPECT_EQ(around[2].instruction, "BRA   loop");
+}
+
+TEST_F(DebuggerTest, CallStackAndRegisterEdits) {
+    add_breakpoint("bump");
+    ASSERT_TRUE(run_until_stop());
+    const std::vector<uint16_t> returns = call_stack(8);
+    ASSERT_EQ(returns.size(), 1u);
+    EXPECT_EQ(returns[0], address_of("loop+2"));
+    EXPECT_EQ(flags_text(CC_E | CC_I | CC_Z), "E--I-Z--");
+    ASSERT_TRUE(set_register("a", 0x3F));
+    EXPECT_FALSE(set_register("A", 0x100)) << "A is a byte";
+    EXPECT_FALSE(set_register("Q", 1));
+    debugger_resume(StepMode::INSTRUCTION);
+    ASSERT_TRUE(run_until_stop());
+    EXPECT_EQ(machine_memory.main[0x2010], 0x3F) << "the store writes the edited A";
+}
+
+TEST_F(DebuggerTest, TextThatNamesNothingIsRefused) {
+    uint16_t address = 0;
+    BreakCondition condition;
+    Watchpoint watchpoint;
+    std::string error;
+    EXPECT_FALSE(parse_address("nowhere", symbols, address, error));
+    EXPECT_EQ(error, "unknown name 'nowhere'");
+    EXPECT_FALSE(parse_breakpoint("loop,Q==1", symbols, address, condition, error));
+    EXPECT_FALSE(parse_breakpoint("loop,A", symbols, address, condition, error));
+    EXPECT_FALSE(parse_address("$10000", symbols, address, error));
+    EXPECT_FALSE(parse_watchpoint("$2010-$2000", symbols, watchpoint, error));
+    EXPECT_FALSE(parse_watchpoint("$2010:x", symbols, watchpoint, error));
+    SymbolTable table;
+    EXPECT_FALSE(parse_symbol_text("loop $F000\nbroken\n", "x.sym", table, error));
+    EXPECT_EQ(error, "x.sym:2: not a symbol line (NAME $1234)");
+}
+
+}  // namespace
