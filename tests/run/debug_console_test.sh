@@ -1,0 +1,91 @@
+#!/bin/sh
+# veska-run --debug driven from a here-document, as a script drives it: a
+# program assembled with veska-asm and its symbols, breakpoints by name and
+# with a condition, step, next, finish, a watchpoint, memory and registers
+# read and written, and quit.
+#   debug_console_test.sh VESKA_RUN VESKA_ASM PROGRAM.asm
+set -eu
+run=$1
+asm=$2
+source=$3
+work=$(mktemp -d /tmp/veska-debug-XXXXXX)
+trap 'rm -rf "$work"' EXIT
+"$asm" --base 0xC000 --size 16384 "$source" -o "$work/prog.rom" --symbols "$work/prog.sym"
+
+status=0
+"$run" --rom "$work/prog.rom" --symbols "$work/prog.sym" --frames 5 --debug >"$work/out" 2>"$work/err" <<'COMMANDS' || status=$?
+break bump
+continue
+regs
+next
+step
+step
+finish
+stack
+watch counter
+delete 1
+c
+mem counter 2
+b loop,A==$20
+d w1
+c
+regs A=$3F X=$1234
+write ticks $AA $BB
+mem ticks 2
+dis loop 2
+frobnicate
+quit
+COMMANDS
+
+fail() {
+    echo "debug_console_test: $1" >&2
+    cat "$work/out" >&2
+    cat "$work/err" >&2
+    exit 1
+}
+expect() {
+    grep -qxF -- "$1" "$work/out" || fail "no line '$1'"
+}
+[ "$status" -eq 0 ] || fail "exit status $status"
+expect "paused at \$F000 start"
+expect "breakpoint 1 at \$F014 bump"
+expect "A=00 B=00 X=0000 Y=0000 U=0000 S=8FFE DP=00 CC=04 (-----Z--) PC=F014"
+# next over the STA, step over the RTS and the INCA.
+expect "stopped at \$F017 bump+3"
+expect "stopped at \$F00C loop+2"
+expect "stopped at \$F00D loop+3"
+expect "#0 \$F00C loop+2"
+expect "watchpoint: write of \$01 at \$2010 counter by the instruction at \$F014 bump"
+expect "2010  01 00                                            .."
+expect "A=20 B=00 X=0000 Y=0000 U=0000 S=9000 DP=00 CC=09 (----N--C) PC=F00A"
+expect "A=3F B=00 X=1234 Y=0000 U=0000 S=9000 DP=00 CC=09 (----N--C) PC=F00A"
+expect "2011  AA BB                                            .."
+expect "> F00A  loop:        8D 08          BSR   bump"
+expect "  F00C               4C             INCA"
+expect "error: unknown command 'frobnicate' (help lists them)"
+# Set, hit by continue, and hit again by finish from the top level.
+[ "$(grep -c '^breakpoint 1 at \$F014 bump$' "$work/out")" -eq 3 ] || fail "finish did not stop at bump again"
+
+# Without --debug every hit is printed and the run goes on; the state at the
+# end is the state of a run without breakpoints, in either timing.
+for timing in instructions cycles; do
+    "$run" --rom "$work/prog.rom" --frames 20 --timing $timing --save-state "$work/plain.state" >/dev/null
+    "$run" --rom "$work/prog.rom" --symbols "$work/prog.sym" --frames 20 --timing $timing \
+        --break 'bump,A==$3F' --break irq --watch 'ticks:rw' --save-state "$work/stopped.state" >"$work/hits"
+    hits=$(grep -c '^breakpoint ' "$work/hits" || true)
+    watches=$(grep -c '^watchpoint: ' "$work/hits" || true)
+    [ "$hits" -ge 20 ] && [ "$watches" -ge 20 ] || fail "$timing: $hits breakpoint and $watches watchpoint hits"
+    cmp -s "$work/plain.state" "$work/stopped.state" || fail "$timing: the state differs after the stops"
+done
+
+# --break-stop ends the run at the first hit.
+"$run" --rom "$work/prog.rom" --symbols "$work/prog.sym" --frames 20 --break irq --break-stop >"$work/out"
+[ "$(grep -c '^breakpoint ' "$work/out")" -eq 1 ] || fail "--break-stop went on"
+expect "breakpoint 1 at \$F018 irq"
+
+# A name the symbols do not hold is a bad argument.
+status=0
+"$run" --rom "$work/prog.rom" --symbols "$work/prog.sym" --frames 1 --break nowhere 2>"$work/err" || status=$?
+[ "$status" -eq 2 ] || fail "--break nowhere: exit status $status"
+grep -qF "veska-run: --break nowhere: unknown name 'nowhere'" "$work/err" || fail "no message for --break nowhere"
+echo "debug_console_test: ok"

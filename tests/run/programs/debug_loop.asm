@@ -1,0 +1,23 @@
+; A loop that calls a subroutine storing A, and an interrupt handler that
+; counts frames: the debugger tests' program, as a 16 KiB system ROM.
+counter EQU  $2010
+ticks   EQU  $2011
+        ORG  $F000
+start   LDS  #$9000
+        CLR  ticks
+        ANDCC #$EF
+        CLRA
+loop    BSR  bump
+        INCA
+        CMPA #$40
+        BNE  loop
+        CLRA
+        BRA  loop
+bump    STA  counter
+        RTS
+irq     INC  ticks
+        RTI
+        ORG  $FFF8
+        FDB  irq
+        ORG  $FFFE
+        FDB  start
