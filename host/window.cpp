@@ -30,6 +30,7 @@
 #include <xcb/xcb.h>
 #endif
 
+#include "debugger_window.h"
 #include "driver.h"
 #include "file_commands.h"
 #include "gamepad.h"
@@ -67,7 +68,7 @@ constexpr MenuItem MENU_ITEMS[] = {
     {"&Options", MENU_DEVICES, "&Devices", true},
     {"&Options", MENU_ZOOM, "&Zoom", true},
     {"&Options", MENU_CYCLE_TIMING, "Cycle timing", true, true},
-    {"&Tools", MENU_DEBUG, "&Debug", false},
+    {"&Tools", MENU_DEBUG, "&Debug", true},
     {"&Tools", MENU_SAVE_STATE, "Save state...", true},
     {"&Tools", MENU_LOAD_STATE, "Load state...", true},
     {"&Help", MENU_ABOUT, "&About", true},
@@ -205,6 +206,11 @@ void DisplayWidget::keyPressEvent(QKeyEvent* event) {
         if (window != nullptr && is_f10(*event) && !event->isAutoRepeat()) {
             QTimer::singleShot(0, window, [window] { window->open_menu(); });
         }
+        event->ignore();
+        return;
+    }
+    // While the debugger holds the machine no key reaches it.
+    if (debugger.stopped) {
         event->ignore();
         return;
     }
@@ -395,7 +401,8 @@ void MainWindow::customEvent(QEvent* event) {
     }
     // Paused after repeated errors: no frame runs, the picture stays and the
     // sound falls silent.
-    if (!closed_ && !paused_) {
+    // Held by the debugger likewise, until it lets the machine go on.
+    if (!closed_ && !paused_ && !debugger.stopped) {
         in_frame_ = true;
         gamepads_poll();
         run_frame(FRAME_INSTRUCTIONS);
@@ -404,8 +411,28 @@ void MainWindow::customEvent(QEvent* event) {
         deliver_reports();
         in_frame_ = false;
         ++frames_run;
+        if (debugger.stopped) debugger_stopped();
     }
     pacing_frame_done();
+}
+
+void MainWindow::debugger_stopped() {
+    // The keys held go up: none reaches the machine until it goes on.
+    display_->release_held_keys();
+    if (debugger_window_ != nullptr) debugger_window_->refresh();
+}
+
+void MainWindow::open_debugger() {
+    if (debugger_window_ == nullptr) {
+        debugger_window_ = new DebuggerWindow(this);
+        // Beside the main window, to its right.
+        const QRect frame = frameGeometry();
+        debugger_window_->move(frame.right() + 8, frame.top());
+    }
+    debugger_window_->show();
+    debugger_window_->raise();
+    debugger_window_->activateWindow();
+    debugger_window_->refresh();
 }
 
 void MainWindow::frame_message_raised() {
@@ -518,8 +545,16 @@ void MainWindow::run_command(int id) {
     case MENU_CLOSE_K7: tape_close(); break;
     case MENU_LOAD_CARTRIDGE: load_cartridge(); break;
     case MENU_UNLOAD_CARTRIDGE: unload_cartridge(); break;
-    case MENU_INIT_PROGRAM: init_program(); break;
-    case MENU_HARD_RESET: hard_reset(); break;
+    // A frame that the debugger stopped in its middle is not gone on with
+    // after a reset.
+    case MENU_INIT_PROGRAM:
+        frame_abandon();
+        init_program();
+        break;
+    case MENU_HARD_RESET:
+        frame_abandon();
+        hard_reset();
+        break;
     case MENU_EXIT: platform_post_close(main_window); break;
     case MENU_SPEED: run_dialog(SPEED_DIALOG_ID, this); break;
     case MENU_KEYBOARD: run_dialog(KEYBOARD_DIALOG_ID, this); break;
@@ -534,7 +569,8 @@ void MainWindow::run_command(int id) {
     // Menu commands run between frames, so a load replaces the machine whole.
     case MENU_SAVE_STATE: state_save_command(); break;
     case MENU_LOAD_STATE: state_load_command(); break;
-    default: break;  // "&Debug", "&Help" and unknown ids do nothing
+    case MENU_DEBUG: open_debugger(); break;
+    default: break;  // "&Help" and unknown ids do nothing
     }
     // What the command reported, once it is done.
     deliver_reports();

@@ -15,6 +15,8 @@ class QAction;
 
 namespace veska {
 
+class DebuggerWindow;
+
 // An emulation error box from inside a frame that is raised again within
 // this time of the last one's answer pauses the machine once it is answered.
 constexpr int64_t ERROR_REPEAT_PAUSE_MS = 2000;
@@ -79,6 +81,9 @@ public:
     bool closing() const { return closed_; }
     // Alt or F10: the first popup of the menu opens.
     void open_menu();
+    // Tools > "&Debug": the debugger window, made once and shown beside.
+    void open_debugger();
+    DebuggerWindow* debugger_window() const { return debugger_window_; }
 
 protected:
     void customEvent(QEvent* event) override;
@@ -92,6 +97,7 @@ private:
     void start_up();
     void shut_down();
     void popup_hidden();
+    void debugger_stopped();
 
     DisplayWidget* display_ = nullptr;
     std::map<int, QAction*> actions_;
@@ -103,6 +109,7 @@ private:
     QElapsedTimer last_answer_;
     bool popup_just_hidden_ = false;
     QAbstractNativeEventFilter* close_filter_ = nullptr;  // X11 close requests
+    DebuggerWindow* debugger_window_ = nullptr;  // owned as a child window
 };
 
 }  // namespace veska

@@ -80,7 +80,7 @@ const std::vector<std::pair<const char*, std::vector<ExpectedItem>>> EXPECTED_ME
       {9009, "&Exit", true}}},
     {"&Options", {{9011, "&Speed", true}, {9012, "&Keyboard", true}, {9013, "&Devices", true}, {9014, "&Zoom", true},
                   {9015, "Cycle timing", true}}},
-    {"&Tools", {{9021, "&Debug", false}, {9022, "Save state...", true}, {9023, "Load state...", true}}},
+    {"&Tools", {{9021, "&Debug", true}, {9022, "Save state...", true}, {9023, "Load state...", true}}},
     {"&Help", {{9031, "&About", true}, {9032, "&Help", false}}},
 };
 
@@ -625,7 +625,6 @@ void WindowTest::dialog_commands() {
 
 void WindowTest::inert_commands() {
     auto window = open_main_window();
-    QVERIFY(!window->menu_action(MENU_DEBUG)->isEnabled());
     QVERIFY(!window->menu_action(MENU_HELP)->isEnabled());
     bool modal_seen = false;
     ModalScript script;
@@ -636,7 +635,7 @@ void WindowTest::inert_commands() {
     });
     uint16_t pc_before = cpu.PC;
     uint8_t memory_before = machine_memory.main[0x2080];
-    for (int id : {MENU_DEBUG, MENU_HELP, 9010, 9033, 0}) window->run_command(id);
+    for (int id : {MENU_HELP, 9010, 9033, 0}) window->run_command(id);
     QCOMPARE(cpu.PC, pc_before);
     QCOMPARE(machine_memory.main[0x2080], memory_before);
     QTest::qWait(50);

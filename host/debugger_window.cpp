@@ -1,0 +1,494 @@
+// The debugger window: its controls, its keys (as in common debuggers: F5
+// continue, F10 step over, F11 step, Shift+F11 step out, F9 breakpoint),
+// and the views, drawn again at every stop and now and then while the
+// machine runs.
+#include "debugger_window.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFile>
+#include <QFileDialog>
+#include <QFontDatabase>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QShortcut>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <cstdio>
+
+#include "cli.h"
+#include "cpu.h"
+#include "driver.h"
+#include "machine.h"
+
+namespace veska {
+
+namespace {
+
+constexpr const char* REGISTER_NAMES[] = {"A", "B", "X", "Y", "U", "S", "PC", "DP", "CC"};
+constexpr int DISASSEMBLY_BEFORE = 6;
+constexpr int DISASSEMBLY_AFTER = 16;
+constexpr uint32_t MEMORY_BYTES = 128;
+constexpr int RUNNING_REFRESH_MS = 250;
+
+uint16_t register_value(int index) {
+    switch (index) {
+    case 0: return reg_a();
+    case 1: return reg_b();
+    case 2: return cpu.X;
+    case 3: return cpu.Y;
+    case 4: return cpu.U;
+    case 5: return cpu.S;
+    case 6: return cpu.PC;
+    case 7: return reg_dp();
+    default: return cpu.CC;
+    }
+}
+
+bool is_byte_register(int index) { return index == 0 || index == 1 || index == 7 || index == 8; }
+
+QString hex(uint16_t value, int digits) { return QStringLiteral("%1").arg(value, digits, 16, QLatin1Char('0')).toUpper(); }
+
+// A register's new value as typed: hex, with or without $ or 0x.
+bool parse_register_text(const QString& text, uint16_t& value) {
+    std::string typed = text.trimmed().toStdString();
+    if (!typed.empty() && typed[0] != '$' && !(typed.size() > 1 && typed[0] == '0' && (typed[1] == 'x' || typed[1] == 'X'))) {
+        typed = "$" + typed;
+    }
+    uint64_t parsed = 0;
+    if (!parse_number(typed, parsed) || parsed > 0xFFFF) return false;
+    value = static_cast<uint16_t>(parsed);
+    return true;
+}
+
+QPushButton* button(const char* text, QWidget* parent, QLayout* layout) {
+    auto* made = new QPushButton(QString::fromLatin1(text), parent);
+    made->setAutoDefault(false);
+    made->setFocusPolicy(Qt::TabFocus);
+    layout->addWidget(made);
+    return made;
+}
+
+}  // namespace
+
+DebuggerWindow::DebuggerWindow(QWidget* owner) : QWidget(owner, Qt::Window) {
+    setObjectName(QStringLiteral("DebuggerWindow"));
+    setWindowTitle(QStringLiteral("VESKA - Debug"));
+    build();
+    running_refresh_ = new QTimer(this);
+    running_refresh_->setInterval(RUNNING_REFRESH_MS);
+    connect(running_refresh_, &QTimer::timeout, this, [this] {
+        if (isVisible() && !debugger.stopped) refresh();
+    });
+    running_refresh_->start();
+    refresh();
+}
+
+void DebuggerWindow::build() {
+    const QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    auto* top = new QVBoxLayout(this);
+
+    // The commands.
+    auto* commands = new QHBoxLayout;
+    QPushButton* go = button("Continue (F5)", this, commands);
+    QPushButton* stop = button("Pause", this, commands);
+    QPushButton* step = button("Step (F11)", this, commands);
+    QPushButton* over = button("Step over (F10)", this, commands);
+    QPushButton* out = button("Step out (Shift+F11)", this, commands);
+    QPushButton* run_to = button("Run to", this, commands);
+    run_to_field_ = new QLineEdit(this);
+    run_to_field_->setObjectName(QStringLiteral("run_to"));
+    run_to_field_->setPlaceholderText(QStringLiteral("address or name"));
+    commands->addWidget(run_to_field_);
+    QPushButton* symbols = button("Load symbols...", this, commands);
+    top->addLayout(commands);
+    connect(go, &QPushButton::clicked, this, [this] { go_on(StepMode::NONE); });
+    connect(stop, &QPushButton::clicked, this, [this] { pause(); });
+    connect(step, &QPushButton::clicked, this, [this] { go_on(StepMode::INSTRUCTION); });
+    connect(over, &QPushButton::clicked, this, [this] { go_on(StepMode::OVER); });
+    connect(out, &QPushButton::clicked, this, [this] { go_on(StepMode::OUT); });
+    connect(run_to, &QPushButton::clicked, this, [this] { run_to_address(); });
+    connect(run_to_field_, &QLineEdit::returnPressed, this, [this] { run_to_address(); });
+    connect(symbols, &QPushButton::clicked, this, [this] { choose_symbol_file(); });
+
+    // The keys of common debuggers; they stay in this window.
+    auto shortcut = [this](QKeySequence keys, auto action) {
+        auto* made = new QShortcut(keys, this);
+        made->setContext(Qt::WindowShortcut);
+        connect(made, &QShortcut::activated, this, action);
+    };
+    shortcut(QKeySequence(Qt::Key_F5), [this] { go_on(StepMode::NONE); });
+    shortcut(QKeySequence(Qt::Key_F10), [this] { go_on(StepMode::OVER); });
+    shortcut(QKeySequence(Qt::Key_F11), [this] { go_on(StepMode::INSTRUCTION); });
+    shortcut(QKeySequence(Qt::SHIFT | Qt::Key_F11), [this] { go_on(StepMode::OUT); });
+    shortcut(QKeySequence(Qt::Key_F9), [this] { toggle_breakpoint(); });
+
+    status_ = new QLabel(this);
+    status_->setObjectName(QStringLiteral("status"));
+    top->addWidget(status_);
+    error_ = new QLabel(this);
+    error_->setStyleSheet(QStringLiteral("color: #a00000"));
+    top->addWidget(error_);
+
+    auto* columns = new QHBoxLayout;
+    top->addLayout(columns, 1);
+
+    // Registers, flags and the cycle count.
+    auto* left = new QVBoxLayout;
+    columns->addLayout(left);
+    auto* register_box = new QGroupBox(QStringLiteral("Registers"), this);
+    auto* register_grid = new QGridLayout(register_box);
+    for (int i = 0; i < REGISTER_COUNT; ++i) {
+        auto* label = new QLabel(QString::fromLatin1(REGISTER_NAMES[i]), register_box);
+        auto* field = new QLineEdit(register_box);
+        field->setObjectName(QString::fromLatin1(REGISTER_NAMES[i]));
+        field->setFont(fixed);
+        field->setMaxLength(6);
+        field->setFixedWidth(field->fontMetrics().horizontalAdvance(QStringLiteral("$FFFF00")));
+        register_grid->addWidget(label, i, 0);
+        register_grid->addWidget(field, i, 1);
+        registers_[static_cast<size_t>(i)] = field;
+        const char* name = REGISTER_NAMES[i];
+        connect(field, &QLineEdit::editingFinished, this, [this, name] { register_edited(name); });
+    }
+    auto* flag_row = new QHBoxLayout;
+    static constexpr const char* FLAG_NAMES[] = {"E", "F", "H", "I", "N", "Z", "V", "C"};
+    for (int bit = 0; bit < 8; ++bit) {
+        auto* box = new QCheckBox(QString::fromLatin1(FLAG_NAMES[bit]), register_box);
+        box->setObjectName(QStringLiteral("flag_") + QString::fromLatin1(FLAG_NAMES[bit]));
+        flags_[static_cast<size_t>(bit)] = box;
+        flag_row->addWidget(box);
+        connect(box, &QCheckBox::toggled, this, [this, bit](bool on) { flag_toggled(bit, on); });
+    }
+    register_grid->addLayout(flag_row, REGISTER_COUNT, 0, 1, 2);
+    left->addWidget(register_box);
+    cycles_ = new QLabel(this);
+    cycles_->setObjectName(QStringLiteral("cycles"));
+    left->addWidget(cycles_);
+
+    auto* stack_box = new QGroupBox(QStringLiteral("Call stack"), this);
+    auto* stack_layout = new QVBoxLayout(stack_box);
+    call_stack_ = new QListWidget(stack_box);
+    call_stack_->setFont(fixed);
+    stack_layout->addWidget(call_stack_);
+    left->addWidget(stack_box, 1);
+
+    // Disassembly.
+    auto* code_box = new QGroupBox(QStringLiteral("Disassembly"), this);
+    auto* code_layout = new QVBoxLayout(code_box);
+    auto* code_row = new QHBoxLayout;
+    disassembly_address_ = new QLineEdit(code_box);
+    disassembly_address_->setPlaceholderText(QStringLiteral("address or name"));
+    follow_pc_ = new QCheckBox(QStringLiteral("Follow PC"), code_box);
+    follow_pc_->setChecked(true);
+    code_row->addWidget(disassembly_address_);
+    code_row->addWidget(follow_pc_);
+    code_layout->addLayout(code_row);
+    disassembly_ = new QListWidget(code_box);
+    disassembly_->setObjectName(QStringLiteral("disassembly"));
+    disassembly_->setFont(fixed);
+    disassembly_->setMinimumWidth(disassembly_->fontMetrics().horizontalAdvance(QString(52, QLatin1Char('0'))));
+    code_layout->addWidget(disassembly_);
+    columns->addWidget(code_box, 2);
+    connect(disassembly_address_, &QLineEdit::returnPressed, this, [this] {
+        follow_pc_->setChecked(false);
+        refresh();
+    });
+    connect(follow_pc_, &QCheckBox::toggled, this, [this] { refresh(); });
+
+    // Memory, breakpoints and watchpoints.
+    auto* right = new QVBoxLayout;
+    columns->addLayout(right, 2);
+    auto* memory_box = new QGroupBox(QStringLiteral("Memory"), this);
+    auto* memory_layout = new QVBoxLayout(memory_box);
+    auto* memory_row = new QHBoxLayout;
+    memory_address_ = new QLineEdit(QStringLiteral("$2000"), memory_box);
+    memory_follows_ = new QComboBox(memory_box);
+    memory_follows_->addItem(QStringLiteral("Address"));
+    for (const char* name : {"X", "Y", "U", "S", "PC", "D"}) memory_follows_->addItem(QString::fromLatin1(name));
+    memory_row->addWidget(memory_address_);
+    memory_row->addWidget(memory_follows_);
+    memory_layout->addLayout(memory_row);
+    memory_ = new QPlainTextEdit(memory_box);
+    memory_->setObjectName(QStringLiteral("memory"));
+    memory_->setReadOnly(true);
+    memory_->setFont(fixed);
+    memory_->setLineWrapMode(QPlainTextEdit::NoWrap);
+    memory_->setMinimumWidth(memory_->fontMetrics().horizontalAdvance(QString(74, QLatin1Char('0'))));
+    memory_layout->addWidget(memory_);
+    memory_write_ = new QLineEdit(memory_box);
+    memory_write_->setObjectName(QStringLiteral("memory_write"));
+    memory_write_->setPlaceholderText(QStringLiteral("write: ADDR BYTE..."));
+    memory_layout->addWidget(memory_write_);
+    right->addWidget(memory_box, 2);
+    connect(memory_address_, &QLineEdit::returnPressed, this, [this] { refresh(); });
+    connect(memory_follows_, &QComboBox::currentIndexChanged, this, [this] { refresh(); });
+    connect(memory_write_, &QLineEdit::returnPressed, this, [this] { write_memory_from_field(); });
+
+    auto* points_box = new QGroupBox(QStringLiteral("Breakpoints and watchpoints"), this);
+    auto* points_layout = new QVBoxLayout(points_box);
+    points_ = new QListWidget(points_box);
+    points_->setFont(fixed);
+    points_layout->addWidget(points_);
+    breakpoint_field_ = new QLineEdit(points_box);
+    breakpoint_field_->setObjectName(QStringLiteral("breakpoint"));
+    breakpoint_field_->setPlaceholderText(QStringLiteral("breakpoint: ADDR[,COND] e.g. loop,A==$20"));
+    points_layout->addWidget(breakpoint_field_);
+    watchpoint_field_ = new QLineEdit(points_box);
+    watchpoint_field_->setObjectName(QStringLiteral("watchpoint"));
+    watchpoint_field_->setPlaceholderText(QStringLiteral("watchpoint: ADDR[-END][:r|w|rw]"));
+    points_layout->addWidget(watchpoint_field_);
+    auto* point_buttons = new QHBoxLayout;
+    QPushButton* remove = button("Delete", points_box, point_buttons);
+    auto* undefined = new QCheckBox(QStringLiteral("Stop at undefined opcodes"), points_box);
+    undefined->setObjectName(QStringLiteral("stop_on_undefined"));
+    undefined->setChecked(debugger.stop_on_undefined);
+    point_buttons->addWidget(undefined);
+    points_layout->addLayout(point_buttons);
+    right->addWidget(points_box, 1);
+    connect(breakpoint_field_, &QLineEdit::returnPressed, this, [this] { add_breakpoint_from_field(); });
+    connect(watchpoint_field_, &QLineEdit::returnPressed, this, [this] { add_watchpoint_from_field(); });
+    connect(remove, &QPushButton::clicked, this, [this] { delete_selected_point(); });
+    connect(undefined, &QCheckBox::toggled, this, [](bool on) { debugger.stop_on_undefined = on; });
+}
+
+QLineEdit* DebuggerWindow::register_field(const char* name) const {
+    for (int i = 0; i < REGISTER_COUNT; ++i) {
+        if (std::string(REGISTER_NAMES[i]) == name) return registers_[static_cast<size_t>(i)];
+    }
+    return nullptr;
+}
+
+void DebuggerWindow::show_error(const std::string& text) { error_->setText(QString::fromStdString(text)); }
+
+void DebuggerWindow::go_on(StepMode mode) {
+    show_error("");
+    if (!debugger.stopped && mode != StepMode::NONE) {
+        // A step from a running machine: it stops first, then steps.
+        pause();
+        return;
+    }
+    if (!debugger.stopped) return;
+    debugger_resume(mode);
+    refresh();
+}
+
+void DebuggerWindow::pause() {
+    if (!debugger.stopped) debugger_pause();
+}
+
+void DebuggerWindow::run_to_address() {
+    uint16_t address = 0;
+    std::string error;
+    if (!parse_address(run_to_field_->text().toStdString(), symbols_, address, error)) {
+        show_error(error);
+        return;
+    }
+    show_error("");
+    if (!debugger.stopped) {
+        show_error("pause the machine first");
+        return;
+    }
+    debugger_resume(StepMode::RUN_TO, address);
+    refresh();
+}
+
+void DebuggerWindow::toggle_breakpoint() {
+    uint16_t address = cpu.PC;
+    if (QListWidgetItem* item = disassembly_->currentItem()) address = static_cast<uint16_t>(item->data(Qt::UserRole).toUInt());
+    bool removed = false;
+    for (size_t i = debugger.breakpoints.size(); i-- > 0;) {
+        if (debugger.breakpoints[i].address != address) continue;
+        debugger_delete_breakpoint(i);
+        removed = true;
+    }
+    if (!removed) debugger_add_breakpoint(address, BreakCondition{});
+    refresh();
+}
+
+bool DebuggerWindow::load_symbols(const std::string& path) {
+    std::string error;
+    if (!load_symbol_file(path, symbols_, error)) {
+        show_error(error);
+        return false;
+    }
+    show_error("");
+    refresh();
+    return true;
+}
+
+void DebuggerWindow::choose_symbol_file() {
+    const QString path = QFileDialog::getOpenFileName(this, QStringLiteral("Load symbols"), QString(),
+                                                      QStringLiteral("Symbol files (*.sym);;All files (*)"));
+    if (!path.isEmpty()) load_symbols(QFile::encodeName(path).toStdString());
+}
+
+void DebuggerWindow::register_edited(const char* name) {
+    if (refreshing_ || !debugger.stopped) return;
+    QLineEdit* field = register_field(name);
+    uint16_t value = 0;
+    if (!parse_register_text(field->text(), value) || !set_register(name, value)) {
+        show_error(std::string("bad value for ") + name);
+    } else {
+        show_error("");
+    }
+    refresh();
+}
+
+void DebuggerWindow::flag_toggled(int bit, bool on) {
+    if (refreshing_ || !debugger.stopped) return;
+    const auto mask = static_cast<uint8_t>(0x80 >> bit);
+    cpu.CC = on ? static_cast<uint8_t>(cpu.CC | mask) : static_cast<uint8_t>(cpu.CC & ~mask);
+    refresh();
+}
+
+void DebuggerWindow::add_breakpoint_from_field() {
+    uint16_t address = 0;
+    BreakCondition condition;
+    std::string error;
+    if (!parse_breakpoint(breakpoint_field_->text().toStdString(), symbols_, address, condition, error)) {
+        show_error(error);
+        return;
+    }
+    debugger_add_breakpoint(address, condition);
+    breakpoint_field_->clear();
+    show_error("");
+    refresh();
+}
+
+void DebuggerWindow::add_watchpoint_from_field() {
+    Watchpoint watchpoint;
+    std::string error;
+    if (!parse_watchpoint(watchpoint_field_->text().toStdString(), symbols_, watchpoint, error)) {
+        show_error(error);
+        return;
+    }
+    debugger_add_watchpoint(watchpoint);
+    watchpoint_field_->clear();
+    show_error("");
+    refresh();
+}
+
+void DebuggerWindow::delete_selected_point() {
+    const int row = points_->currentRow();
+    if (row < 0) return;
+    const auto index = static_cast<size_t>(row);
+    if (index < debugger.breakpoints.size()) {
+        debugger_delete_breakpoint(index);
+    } else {
+        debugger_delete_watchpoint(index - debugger.breakpoints.size());
+    }
+    refresh();
+}
+
+void DebuggerWindow::write_memory_from_field() {
+    const QStringList parts = memory_write_->text().split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    uint16_t address = 0;
+    std::string error;
+    if (parts.size() < 2 || !parse_address(parts[0].toStdString(), symbols_, address, error)) {
+        show_error(error.empty() ? "write: ADDR BYTE..." : error);
+        return;
+    }
+    std::vector<uint8_t> bytes;
+    for (qsizetype i = 1; i < parts.size(); ++i) {
+        uint64_t value = 0;
+        if (!parse_number(parts[i].toStdString(), value) || value > 0xFF) {
+            show_error("'" + parts[i].toStdString() + "' is no byte");
+            return;
+        }
+        bytes.push_back(static_cast<uint8_t>(value));
+    }
+    for (uint8_t byte : bytes) debug_store8(address++, byte);
+    memory_write_->clear();
+    show_error("");
+    refresh();
+}
+
+uint16_t DebuggerWindow::memory_address() const {
+    switch (memory_follows_->currentIndex()) {
+    case 1: return cpu.X;
+    case 2: return cpu.Y;
+    case 3: return cpu.U;
+    case 4: return cpu.S;
+    case 5: return cpu.PC;
+    case 6: return cpu.D;
+    default: break;
+    }
+    uint16_t address = 0;
+    std::string error;
+    parse_address(memory_address_->text().toStdString(), symbols_, address, error);
+    return address;
+}
+
+void DebuggerWindow::refresh() {
+    refreshing_ = true;
+    const bool stopped = debugger.stopped;
+    status_->setText(stopped ? QString::fromStdString(stop_text(debugger.stop, symbols_)) : QStringLiteral("Running"));
+    for (int i = 0; i < REGISTER_COUNT; ++i) {
+        QLineEdit* field = registers_[static_cast<size_t>(i)];
+        field->setText(hex(register_value(i), is_byte_register(i) ? 2 : 4));
+        field->setReadOnly(!stopped);
+    }
+    for (int bit = 0; bit < 8; ++bit) {
+        QCheckBox* box = flags_[static_cast<size_t>(bit)];
+        box->setChecked((cpu.CC & (0x80 >> bit)) != 0);
+        box->setEnabled(stopped);
+    }
+    if (frame_clock.counting_cycles) {
+        cycles_->setText(QStringLiteral("Cycles in frame: %1").arg(frame_clock.cycle_count));
+    } else {
+        cycles_->setText(QStringLiteral("Instructions in frame: %1").arg(frame_instruction_count));
+    }
+
+    uint16_t code_address = cpu.PC;
+    if (!follow_pc_->isChecked()) {
+        std::string error;
+        if (!parse_address(disassembly_address_->text().toStdString(), symbols_, code_address, error)) code_address = cpu.PC;
+    }
+    const QVariant selected = disassembly_->currentItem() ? disassembly_->currentItem()->data(Qt::UserRole) : QVariant();
+    disassembly_->clear();
+    for (const DisassembledLine& line : disassemble_around(code_address, DISASSEMBLY_BEFORE, DISASSEMBLY_AFTER, symbols_)) {
+        const bool breakpoint = debugger.has_breakpoint_at[line.address];
+        QString marks = QString::fromLatin1(breakpoint ? "*" : " ") + QString::fromLatin1(line.address == cpu.PC ? ">" : " ");
+        auto* item = new QListWidgetItem(marks + QString::fromStdString(format_line(line)), disassembly_);
+        item->setData(Qt::UserRole, line.address);
+        if (line.address == cpu.PC) disassembly_->setCurrentItem(item);
+        if (selected.isValid() && selected.toUInt() == line.address) disassembly_->setCurrentItem(item);
+    }
+
+    memory_->setPlainText(QString::fromStdString(memory_text(memory_address(), MEMORY_BYTES)));
+    memory_write_->setEnabled(stopped);
+
+    call_stack_->clear();
+    for (uint16_t address : call_stack(16)) call_stack_->addItem(QString::fromStdString(address_text(address, symbols_)));
+
+    const int point_row = points_->currentRow();
+    points_->clear();
+    for (size_t i = 0; i < debugger.breakpoints.size(); ++i) {
+        const Breakpoint& breakpoint = debugger.breakpoints[i];
+        points_->addItem(QStringLiteral("%1  %2  hits %3")
+                             .arg(i + 1)
+                             .arg(QString::fromStdString(address_text(breakpoint.address, symbols_)))
+                             .arg(breakpoint.hits) +
+                         (breakpoint.condition.operand != ConditionOperand::NONE ? QStringLiteral("  (condition)") : QString()));
+    }
+    for (size_t i = 0; i < debugger.watchpoints.size(); ++i) {
+        const Watchpoint& watchpoint = debugger.watchpoints[i];
+        const char* kinds = watchpoint.kinds == (WATCH_READ | WATCH_WRITE) ? "rw" : watchpoint.kinds == WATCH_READ ? "r" : "w";
+        points_->addItem(QStringLiteral("w%1 $%2-$%3:%4")
+                             .arg(i + 1)
+                             .arg(hex(watchpoint.first, 4))
+                             .arg(hex(watchpoint.last, 4))
+                             .arg(QString::fromLatin1(kinds)));
+    }
+    if (point_row >= 0 && point_row < points_->count()) points_->setCurrentRow(point_row);
+    refreshing_ = false;
+}
+
+}  // namespace veska

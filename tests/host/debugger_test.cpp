@@ -1,0 +1,180 @@
+// Tools > "&Debug": the debugger window beside the main window, not modal;
+// a breakpoint by name from a symbol file, steps by the debuggers' keys, a
+// register edited, the keyboard held from the MO5 while stopped, and the
+// machine given back by continue.
+#include <QApplication>
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "cpu.h"
+#include "debugger_window.h"
+#include "driver.h"
+#include "host.h"
+#include "machine.h"
+#include "test_rom.h"
+#include "test_support.h"
+
+using namespace veska;
+using namespace test_support;
+
+class DebuggerWindowTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase() { QVERIFY(write_rom_beside_program()); }
+    void init() {
+        reset_settings();
+        debugger_clear();
+        frame_abandon();
+    }
+
+    void opens_beside_the_main_window_not_modal();
+    void breakpoint_steps_and_register_edit();
+    void pause_and_memory_view();
+};
+
+namespace {
+
+// Types into a field and presses Enter, as the user does.
+void enter(QLineEdit* field, const QString& text) {
+    field->setFocus();
+    field->selectAll();
+    QTest::keyClicks(field, text);
+    QTest::keyClick(field, Qt::Key_Return);
+}
+
+QString symbol_file(const QTemporaryDir& directory) {
+    const QString path = directory.filePath(QStringLiteral("test.sym"));
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) return QString();
+    file.write("loop  $F039\ndelay $F070\nstart $F000\n");
+    return path;
+}
+
+bool press_and_wait_for_stop(QWidget* window, QKeySequence keys) {
+    QTest::keySequence(window, keys);
+    return wait_until([] { return debugger.stopped; });
+}
+
+}  // namespace
+
+void DebuggerWindowTest::opens_beside_the_main_window_not_modal() {
+    auto window = open_main_window();
+    QAction* debug = window->menu_action(MENU_DEBUG);
+    QVERIFY(debug->isEnabled());
+    QCOMPARE(debug->text(), QStringLiteral("&Debug"));
+    debug->trigger();
+    DebuggerWindow* debugger_window = window->debugger_window();
+    QVERIFY(debugger_window != nullptr);
+    QVERIFY(debugger_window->isVisible());
+    QVERIFY(debugger_window->isWindow());
+    QCOMPARE(debugger_window->windowModality(), Qt::NonModal);
+    QVERIFY(QApplication::activeModalWidget() == nullptr);
+    QVERIFY(debugger_window->x() > window->frameGeometry().right());
+    // The machine goes on running beside it.
+    const uint64_t frames = window->frames_run;
+    QVERIFY(wait_until([&] { return window->frames_run > frames + 3; }));
+    QCOMPARE(debugger_window->status()->text(), QStringLiteral("Running"));
+    // A second command shows the same window.
+    window->run_command(MENU_DEBUG);
+    QCOMPARE(window->debugger_window(), debugger_window);
+}
+
+void DebuggerWindowTest::breakpoint_steps_and_register_edit() {
+    QTemporaryDir directory;
+    auto window = open_main_window();
+    window->run_command(MENU_DEBUG);
+    DebuggerWindow* debugger_window = window->debugger_window();
+    QVERIFY(debugger_window->load_symbols(QFile::encodeName(symbol_file(directory)).toStdString()));
+
+    enter(debugger_window->findChild<QLineEdit*>(QStringLiteral("breakpoint")), QStringLiteral("loop"));
+    QCOMPARE(debugger.breakpoints.size(), size_t{1});
+    QVERIFY(wait_until([] { return debugger.stopped; }));
+    QCOMPARE(cpu.PC, test_rom::LOOP_START);
+    QCOMPARE(debugger_window->status()->text(), QStringLiteral("breakpoint 1 at $F039 loop"));
+    QVERIFY(debugger_window->disassembly()->currentItem()->text().contains(QStringLiteral("loop:")));
+    QVERIFY(debugger_window->disassembly()->currentItem()->text().startsWith(QStringLiteral("*>")));
+
+    // Stopped: frames are held and no key reaches the MO5.
+    const uint64_t frames = window->frames_run;
+    QTest::qWait(100);
+    QCOMPARE(window->frames_run, frames);
+    QTest::keyPress(window->display(), Qt::Key_X);
+    QCOMPARE(key_state.keys[test_rom::KEY_X], uint8_t{0});
+    QTest::keyRelease(window->display(), Qt::Key_X);
+
+    // The debuggers' keys, in the debugger window.
+    debugger_window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(debugger_window));
+    QVERIFY(press_and_wait_for_stop(debugger_window, QKeySequence(Qt::Key_F11)));
+    QCOMPARE(debugger.stop.reason, StopReason::STEP);
+    QCOMPARE(cpu.PC, uint16_t{0xF03B});
+    QCOMPARE(debugger.executed, uint64_t{1});
+    QVERIFY(press_and_wait_for_stop(debugger_window, QKeySequence(Qt::Key_F10)));
+    QCOMPARE(cpu.PC, uint16_t{0xF03D});
+    QCOMPARE(key_state.keys[test_rom::KEY_X], uint8_t{0});
+
+    // A register edited while stopped.
+    QLineEdit* b = debugger_window->register_field("B");
+    enter(b, QStringLiteral("5A"));
+    QCOMPARE(reg_b(), uint8_t{0x5A});
+    QCOMPARE(b->text(), QStringLiteral("5A"));
+    auto* carry = debugger_window->findChild<QCheckBox*>(QStringLiteral("flag_C"));
+    const bool was_set = (cpu.CC & CC_C) != 0;
+    carry->click();
+    QCOMPARE((cpu.CC & CC_C) != 0, !was_set);
+
+    // F9 takes the breakpoint at the selected line away; F5 gives the
+    // machine back, and the frames run on.
+    debugger_window->disassembly()->setCurrentRow(-1);
+    for (int i = 0; i < debugger_window->disassembly()->count(); ++i) {
+        if (debugger_window->disassembly()->item(i)->text().contains(QStringLiteral("loop:"))) {
+            debugger_window->disassembly()->setCurrentRow(i);
+        }
+    }
+    QTest::keySequence(debugger_window, QKeySequence(Qt::Key_F9));
+    QVERIFY(debugger.breakpoints.empty());
+    QTest::keySequence(debugger_window, QKeySequence(Qt::Key_F5));
+    QVERIFY(!debugger.stopped);
+    QVERIFY(wait_until([&] { return window->frames_run > frames + 3; }));
+    QCOMPARE(debugger_window->status()->text(), QStringLiteral("Running"));
+}
+
+void DebuggerWindowTest::pause_and_memory_view() {
+    auto window = open_main_window();
+    window->run_command(MENU_DEBUG);
+    DebuggerWindow* debugger_window = window->debugger_window();
+    debugger_window->pause();
+    QVERIFY(wait_until([] { return debugger.stopped; }));
+    QCOMPARE(debugger.stop.reason, StopReason::PAUSE);
+    QVERIFY(debugger_window->status()->text().startsWith(QStringLiteral("paused at $F")));
+    // Memory at an address, written from the window.
+    enter(debugger_window->findChild<QLineEdit*>(QStringLiteral("memory_write")), QStringLiteral("$2000 $41 $42"));
+    QCOMPARE(machine_memory.main[0x2000], uint8_t{0x41});
+    QVERIFY(debugger_window->findChild<QPlainTextEdit*>(QStringLiteral("memory"))
+                ->toPlainText()
+                .startsWith(QStringLiteral("2000  41 42")));
+    // Run to an address: the delay loop.
+    enter(debugger_window->findChild<QLineEdit*>(QStringLiteral("run_to")), QStringLiteral("$F070"));
+    QVERIFY(wait_until([] { return debugger.stopped; }));
+    QCOMPARE(cpu.PC, uint16_t{0xF070});
+    QCOMPARE(debugger.stop.reason, StopReason::STEP);
+    auto* cycles = debugger_window->findChild<QLabel*>(QStringLiteral("cycles"));
+    QVERIFY(cycles->text().startsWith(QStringLiteral("Instructions in frame: ")));
+    // In cycle timing the count is of cycles, from the next frame on.
+    window->run_command(MENU_CYCLE_TIMING);
+    debugger_window->go_on(StepMode::NONE);
+    QVERIFY(wait_until([] { return frame_clock.counting_cycles; }));
+    debugger_window->pause();
+    QVERIFY(wait_until([] { return debugger.stopped; }));
+    QCOMPARE(cycles->text(), QStringLiteral("Cycles in frame: %1").arg(frame_clock.cycle_count));
+    window->run_command(MENU_CYCLE_TIMING);
+}
+
+QTEST_MAIN(DebuggerWindowTest)
+#include "debugger_test.moc"
