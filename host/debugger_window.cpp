@@ -33,8 +33,9 @@ namespace {
 
 constexpr const char* REGISTER_NAMES[] = {"A", "B", "X", "Y", "U", "S", "PC", "DP", "CC"};
 constexpr int DISASSEMBLY_BEFORE = 6;
-constexpr int DISASSEMBLY_AFTER = 16;
-constexpr uint32_t MEMORY_BYTES = 128;
+constexpr int DISASSEMBLY_AFTER = 12;
+constexpr uint32_t MEMORY_BYTES = 96;
+constexpr uint32_t MEMORY_BYTES_PER_LINE = 8;
 constexpr int RUNNING_REFRESH_MS = 250;
 
 uint16_t register_value(int index) {
@@ -101,13 +102,17 @@ void DebuggerWindow::build() {
     QPushButton* step = button("Step (F11)", this, commands);
     QPushButton* over = button("Step over (F10)", this, commands);
     QPushButton* out = button("Step out (Shift+F11)", this, commands);
-    QPushButton* run_to = button("Run to", this, commands);
+    commands->addStretch(1);
+    top->addLayout(commands);
+    auto* more_commands = new QHBoxLayout;
+    QPushButton* run_to = button("Run to", this, more_commands);
     run_to_field_ = new QLineEdit(this);
     run_to_field_->setObjectName(QStringLiteral("run_to"));
     run_to_field_->setPlaceholderText(QStringLiteral("address or name"));
-    commands->addWidget(run_to_field_);
-    QPushButton* symbols = button("Load symbols...", this, commands);
-    top->addLayout(commands);
+    more_commands->addWidget(run_to_field_);
+    QPushButton* symbols = button("Load symbols...", this, more_commands);
+    more_commands->addStretch(1);
+    top->addLayout(more_commands);
     connect(go, &QPushButton::clicked, this, [this] { go_on(StepMode::NONE); });
     connect(stop, &QPushButton::clicked, this, [this] { pause(); });
     connect(step, &QPushButton::clicked, this, [this] { go_on(StepMode::INSTRUCTION); });
@@ -144,6 +149,7 @@ void DebuggerWindow::build() {
     columns->addLayout(left);
     auto* register_box = new QGroupBox(QStringLiteral("Registers"), this);
     auto* register_grid = new QGridLayout(register_box);
+    register_grid->setVerticalSpacing(2);
     for (int i = 0; i < REGISTER_COUNT; ++i) {
         auto* label = new QLabel(QString::fromLatin1(REGISTER_NAMES[i]), register_box);
         auto* field = new QLineEdit(register_box);
@@ -166,7 +172,8 @@ void DebuggerWindow::build() {
         flag_row->addWidget(box);
         connect(box, &QCheckBox::toggled, this, [this, bit](bool on) { flag_toggled(bit, on); });
     }
-    register_grid->addLayout(flag_row, REGISTER_COUNT, 0, 1, 2);
+    register_grid->addLayout(flag_row, REGISTER_COUNT, 0, 1, 3);
+    register_grid->setColumnStretch(2, 1);
     left->addWidget(register_box);
     cycles_ = new QLabel(this);
     cycles_->setObjectName(QStringLiteral("cycles"));
@@ -176,8 +183,9 @@ void DebuggerWindow::build() {
     auto* stack_layout = new QVBoxLayout(stack_box);
     call_stack_ = new QListWidget(stack_box);
     call_stack_->setFont(fixed);
+    call_stack_->setMaximumHeight(call_stack_->fontMetrics().height() * 6);
     stack_layout->addWidget(call_stack_);
-    left->addWidget(stack_box, 1);
+    left->addWidget(stack_box);
 
     // Disassembly.
     auto* code_box = new QGroupBox(QStringLiteral("Disassembly"), this);
@@ -193,18 +201,19 @@ void DebuggerWindow::build() {
     disassembly_ = new QListWidget(code_box);
     disassembly_->setObjectName(QStringLiteral("disassembly"));
     disassembly_->setFont(fixed);
-    disassembly_->setMinimumWidth(disassembly_->fontMetrics().horizontalAdvance(QString(52, QLatin1Char('0'))));
+    disassembly_->setMinimumWidth(disassembly_->fontMetrics().horizontalAdvance(QString(56, QLatin1Char('0'))));
     code_layout->addWidget(disassembly_);
-    columns->addWidget(code_box, 2);
+    auto* right = new QVBoxLayout;
+    columns->addLayout(right, 1);
+    right->addWidget(code_box, 3);
+    right->addStretch(0);
     connect(disassembly_address_, &QLineEdit::returnPressed, this, [this] {
         follow_pc_->setChecked(false);
         refresh();
     });
     connect(follow_pc_, &QCheckBox::toggled, this, [this] { refresh(); });
 
-    // Memory, breakpoints and watchpoints.
-    auto* right = new QVBoxLayout;
-    columns->addLayout(right, 2);
+    // Memory below the code; breakpoints and watchpoints under the registers.
     auto* memory_box = new QGroupBox(QStringLiteral("Memory"), this);
     auto* memory_layout = new QVBoxLayout(memory_box);
     auto* memory_row = new QHBoxLayout;
@@ -220,7 +229,8 @@ void DebuggerWindow::build() {
     memory_->setReadOnly(true);
     memory_->setFont(fixed);
     memory_->setLineWrapMode(QPlainTextEdit::NoWrap);
-    memory_->setMinimumWidth(memory_->fontMetrics().horizontalAdvance(QString(74, QLatin1Char('0'))));
+    memory_->setMinimumWidth(memory_->fontMetrics().horizontalAdvance(QString(42, QLatin1Char('0'))));
+    memory_->setMinimumHeight(memory_->fontMetrics().height() * 13);
     memory_layout->addWidget(memory_);
     memory_write_ = new QLineEdit(memory_box);
     memory_write_->setObjectName(QStringLiteral("memory_write"));
@@ -235,14 +245,17 @@ void DebuggerWindow::build() {
     auto* points_layout = new QVBoxLayout(points_box);
     points_ = new QListWidget(points_box);
     points_->setFont(fixed);
+    points_->setMaximumHeight(points_->fontMetrics().height() * 6);
     points_layout->addWidget(points_);
     breakpoint_field_ = new QLineEdit(points_box);
     breakpoint_field_->setObjectName(QStringLiteral("breakpoint"));
-    breakpoint_field_->setPlaceholderText(QStringLiteral("breakpoint: ADDR[,COND] e.g. loop,A==$20"));
+    breakpoint_field_->setPlaceholderText(QStringLiteral("break: ADDR[,COND]"));
+    breakpoint_field_->setToolTip(QStringLiteral("An address or name, and a condition such as A==$20 or [$2010]!=0"));
     points_layout->addWidget(breakpoint_field_);
     watchpoint_field_ = new QLineEdit(points_box);
     watchpoint_field_->setObjectName(QStringLiteral("watchpoint"));
-    watchpoint_field_->setPlaceholderText(QStringLiteral("watchpoint: ADDR[-END][:r|w|rw]"));
+    watchpoint_field_->setPlaceholderText(QStringLiteral("watch: ADDR[-END][:r|w|rw]"));
+    watchpoint_field_->setToolTip(QStringLiteral("Bytes watched for reads (r), writes (w, the default) or both"));
     points_layout->addWidget(watchpoint_field_);
     auto* point_buttons = new QHBoxLayout;
     QPushButton* remove = button("Delete", points_box, point_buttons);
@@ -251,7 +264,7 @@ void DebuggerWindow::build() {
     undefined->setChecked(debugger.stop_on_undefined);
     point_buttons->addWidget(undefined);
     points_layout->addLayout(point_buttons);
-    right->addWidget(points_box, 1);
+    left->addWidget(points_box, 1);
     connect(breakpoint_field_, &QLineEdit::returnPressed, this, [this] { add_breakpoint_from_field(); });
     connect(watchpoint_field_, &QLineEdit::returnPressed, this, [this] { add_watchpoint_from_field(); });
     connect(remove, &QPushButton::clicked, this, [this] { delete_selected_point(); });
@@ -462,7 +475,7 @@ void DebuggerWindow::refresh() {
         if (selected.isValid() && selected.toUInt() == line.address) disassembly_->setCurrentItem(item);
     }
 
-    memory_->setPlainText(QString::fromStdString(memory_text(memory_address(), MEMORY_BYTES)));
+    memory_->setPlainText(QString::fromStdString(memory_text(memory_address(), MEMORY_BYTES, MEMORY_BYTES_PER_LINE)));
     memory_write_->setEnabled(stopped);
 
     call_stack_->clear();

@@ -20,7 +20,9 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScreen>
 #include <QTimer>
+#include <algorithm>
 #include <cstdlib>
 #include <QUrl>
 #include <string_view>
@@ -425,9 +427,18 @@ void MainWindow::debugger_stopped() {
 void MainWindow::open_debugger() {
     if (debugger_window_ == nullptr) {
         debugger_window_ = new DebuggerWindow(this);
-        // Beside the main window, to its right.
+        // Beside the main window, to its right, kept on the screen.
+        debugger_window_->adjustSize();
         const QRect frame = frameGeometry();
-        debugger_window_->move(frame.right() + 8, frame.top());
+        int x = frame.right() + 8;
+        int y = frame.top();
+        if (QScreen* screen = this->screen()) {
+            const QRect area = screen->availableGeometry();
+            const QRect own = debugger_window_->frameGeometry();
+            x = std::max(area.left(), std::min(x, area.right() - own.width()));
+            y = std::max(area.top(), std::min(y, area.bottom() - own.height()));
+        }
+        debugger_window_->move(x, y);
     }
     debugger_window_->show();
     debugger_window_->raise();

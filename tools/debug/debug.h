@@ -81,8 +81,8 @@ std::vector<DisassembledLine> disassemble_around(uint16_t address, int before, i
 // keeps its byte), without hitting a watchpoint.
 void debug_store8(uint16_t address, uint8_t value);
 
-// `count` bytes from `address`, 16 a line: "2000  41 42 ...  AB..".
-std::string memory_text(uint16_t address, uint32_t count);
+// `count` bytes from `address`, `per_line` a line: "2000  41 42 ...  AB..".
+std::string memory_text(uint16_t address, uint32_t count, uint32_t per_line = 16);
 
 // Return addresses that the words on S show, innermost first: each a word
 // that follows a JSR, BSR or LBSR, up to `depth` of them within 64 bytes.

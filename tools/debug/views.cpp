@@ -156,15 +156,15 @@ void debug_store8(uint16_t address, uint8_t value) {
     bus_watch.hit = hit;
 }
 
-std::string memory_text(uint16_t address, uint32_t count) {
+std::string memory_text(uint16_t address, uint32_t count, uint32_t per_line) {
     std::string text;
-    for (uint32_t row = 0; row < count; row += 16) {
+    for (uint32_t row = 0; row < count; row += per_line) {
         const auto start = static_cast<uint16_t>(address + row);
         char part[8];
         std::snprintf(part, sizeof part, "%04X ", start);
         text += part;
         std::string characters;
-        for (uint32_t i = 0; i < 16; ++i) {
+        for (uint32_t i = 0; i < per_line; ++i) {
             if (row + i >= count) {
                 text += "   ";
                 continue;
