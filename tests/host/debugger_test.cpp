@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -75,7 +76,12 @@ void DebuggerWindowTest::opens_beside_the_main_window_not_modal() {
     QVERIFY(debugger_window->isWindow());
     QCOMPARE(debugger_window->windowModality(), Qt::NonModal);
     QVERIFY(QApplication::activeModalWidget() == nullptr);
-    QVERIFY(debugger_window->x() > window->frameGeometry().right());
+    // To the right of the main window, as far as the screen lets it.
+    const QRect area = window->screen()->availableGeometry();
+    const QRect beside = debugger_window->frameGeometry();
+    QVERIFY(beside.left() > window->frameGeometry().right() || beside.right() >= area.right() ||
+            beside.left() == area.left());
+    QVERIFY(area.contains(beside.topLeft()));
     // The machine goes on running beside it.
     const uint64_t frames = window->frames_run;
     QVERIFY(wait_until([&] { return window->frames_run > frames + 3; }));

@@ -77,7 +77,7 @@ void StateTest::tools_menu_items() {
     QList<QAction*> items = tools->actions();
     QCOMPARE(items.size(), qsizetype{3});
     QCOMPARE(items[0]->text(), QStringLiteral("&Debug"));
-    QVERIFY(!items[0]->isEnabled());
+    QVERIFY(items[0]->isEnabled());
     QCOMPARE(items[1]->text(), QStringLiteral("Save state..."));
     QCOMPARE(items[1], window->menu_action(MENU_SAVE_STATE));
     QVERIFY(items[1]->isEnabled());
