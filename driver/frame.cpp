@@ -267,24 +267,49 @@ void start_instruction_frame(int32_t budget) {
 // The frame loop in instruction timing: sample periods until the budget is
 // reached, each begun with its sample, then the interrupt. After an
 // undefined opcode that is no hook the rest of the budget is abandoned and
-// no interrupt raised. Goes on from where a stop left it, in its period.
-template <bool CHECKED>
-void run_instruction_frame(TraceFunction trace) {
+// no interrupt raised.
+void end_instruction_frame() {
+    frame_progress.under_way = false;
+    raise_irq();
+}
+
+// Unchecked: nothing stops it, so it runs to the frame's end (from the
+// period where a stop left it, when it takes up such a frame).
+void run_instruction_frame() {
+    FrameProgress& progress = frame_progress;
+    const int32_t budget = progress.budget;
+    uint32_t remaining = progress.period_left;
+    progress.period_left = 0;
+    if (remaining != 0 && run_period(remaining) == Stretch::ABANDONED) {
+        progress.under_way = false;
+        return;
+    }
+    // The test comes after whole periods only.
+    while (budget > 0 && frame_instruction_count < budget) {
+        take_sample();
+        remaining = instructions_per_sample;
+        if (run_period(remaining) == Stretch::ABANDONED) {
+            progress.under_way = false;
+            return;
+        }
+    }
+    end_instruction_frame();
+}
+
+// Checked: a stop leaves the frame in its period, to go on from there.
+void run_instruction_frame_checked(TraceFunction trace) {
     FrameProgress& progress = frame_progress;
     for (;;) {
         if (progress.period_left == 0) {
-            // The test comes after whole periods only.
             if (progress.budget <= 0 || frame_instruction_count >= progress.budget) break;
             take_sample();
             progress.period_left = instructions_per_sample;
         }
-        const Stretch stretch =
-            CHECKED ? run_period_checked(progress.period_left, trace) : run_period(progress.period_left);
+        const Stretch stretch = run_period_checked(progress.period_left, trace);
         if (stretch == Stretch::ABANDONED) progress.under_way = false;
         if (stretch != Stretch::DONE) return;
     }
-    progress.under_way = false;
-    raise_irq();
+    end_instruction_frame();
 }
 
 // One frame, or the rest of the one under way. The checked variants run
@@ -307,9 +332,9 @@ void run_frame_with(int32_t budget, TraceFunction trace) {
             run_cycle_frame<false>(nullptr);
         }
     } else if (checked) {
-        run_instruction_frame<true>(trace);
+        run_instruction_frame_checked(trace);
     } else {
-        run_instruction_frame<false>(nullptr);
+        run_instruction_frame();
     }
 }
 
