@@ -583,6 +583,8 @@ void MainWindow::run_command(int id) {
     case MENU_DEBUG: open_debugger(); break;
     default: break;  // "&Help" and unknown ids do nothing
     }
+    // A command may change the machine the debugger holds: it shows it anew.
+    if (debugger_window_ != nullptr && debugger.stopped) debugger_window_->refresh();
     // What the command reported, once it is done.
     deliver_reports();
 }

@@ -34,7 +34,7 @@ const char HELP[] =
     "  until (u) ADDR          run to ADDR\n"
     "  regs (r) [REG=VALUE...] registers, or set them\n"
     "  mem (m) ADDR [N]        N bytes (default 64) as hex and characters\n"
-    "  write (wr) ADDR BYTE... store bytes (no device sees them)\n"
+    "  write (wr) ADDR BYTE... store bytes as the processor would\n"
     "  dis (l) [ADDR] [N]      N instructions (default 8) from ADDR (default PC)\n"
     "  stack (bt)              return addresses on S\n"
     "  quit (q)                end the run\n"
