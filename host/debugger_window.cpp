@@ -91,6 +91,12 @@ DebuggerWindow::DebuggerWindow(QWidget* owner) : QWidget(owner, Qt::Window) {
     refresh();
 }
 
+DebuggerWindow::~DebuggerWindow() {
+    // A field that has the keyboard reports its editing finished as it goes;
+    // by then this window is no longer one to act on it.
+    for (QWidget* child : findChildren<QWidget*>()) child->blockSignals(true);
+}
+
 void DebuggerWindow::build() {
     const QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     auto* top = new QVBoxLayout(this);

@@ -25,6 +25,7 @@ namespace veska {
 class DebuggerWindow : public QWidget {
 public:
     explicit DebuggerWindow(QWidget* owner);
+    ~DebuggerWindow() override;
 
     // The commands of its buttons and keys.
     void go_on(StepMode mode);           // F5 continue, F11 step, F10 over, Shift+F11 out
