@@ -282,6 +282,99 @@ TEST_F(StateTest, ScreenIsRedrawnPixelForPixel) {
     EXPECT_EQ(test_pixel(0, 0), palette.colours[5]);
 }
 
+// A file written by a later VESKA of the same format version: a section
+// this one does not know is passed over, and a known section longer than
+// its fields is read for the fields known here.
+TEST_F(StateTest, UnknownSectionsAndLongerSectionsAreSkipped) {
+    make_busy_machine(directory.file("tape.k7"), true);
+    const std::vector<uint8_t> saved = state_encode();
+    std::vector<uint8_t> later = saved;
+    const Section memory_section = section(later, "MEM ");
+    const std::vector<uint8_t> extra = {'X', 'T', 'R', 'A', 5, 0, 0, 0, 1, 2, 3, 4, 5};
+    later.insert(later.begin() + static_cast<long>(memory_section.at), extra.begin(), extra.end());
+    put_le32(later, 28, le32(later, 28) + 1);
+    const Section cpu_section = section(later, "CPU ");
+    later.insert(later.begin() + static_cast<long>(cpu_section.at + 8 + cpu_section.length), {0xAB, 0xCD});
+    put_le32(later, cpu_section.at + 4, static_cast<uint32_t>(cpu_section.length + 2));
+    seal(later);
+
+    fresh_session();
+    std::string reason;
+    ASSERT_TRUE(state_apply(later.data(), later.size(), reason)) << reason;
+    EXPECT_EQ(state_encode(), saved);
+}
+
+// A version 1 file, as earlier VESKAs wrote it: the light pen as a mouse
+// position in the drawing area, the border as the colour numbers it showed,
+// and the sound buffer being filled. It loads as the same machine.
+std::vector<uint8_t> version_1_file(const std::vector<uint8_t>& version_2, uint32_t mouse_x, uint32_t mouse_y) {
+    std::vector<uint8_t> out(version_2.begin(), version_2.begin() + 32);
+    put_le32(out, 8, 1);
+    put_le32(out, 28, 7);
+    auto add = [&out](const char* tag, const std::vector<uint8_t>& payload) {
+        out.insert(out.end(), tag, tag + 4);
+        std::vector<uint8_t> length(4);
+        put_le32(length, 0, static_cast<uint32_t>(payload.size()));
+        out.insert(out.end(), length.begin(), length.end());
+        out.insert(out.end(), payload.begin(), payload.end());
+    };
+    auto payload = [&version_2](const char* tag) {
+        const Section s = section(version_2, tag);
+        return std::vector<uint8_t>(version_2.begin() + static_cast<long>(s.at + 8),
+                                    version_2.begin() + static_cast<long>(s.at + 8 + s.length));
+    };
+    auto colour_number = [](uint32_t pixel) {
+        for (uint8_t i = 0; i < 16; ++i)
+            if (palette.colours[i] == pixel) return i;
+        return uint8_t{0xFF};
+    };
+    add("CPU ", payload("CPU "));
+    std::vector<uint8_t> pen(8);
+    put_le32(pen, 0, mouse_x);
+    put_le32(pen, 4, mouse_y);
+    add("PEN ", pen);
+    add("CART", payload("CART"));
+    add("TAPE", payload("TAPE"));
+    std::vector<uint8_t> video = {colour_number(test_pixel(0, 0))};
+    for (int cell = 8000; cell < 8192; ++cell)
+        for (int i = 0; i < 8; ++i) video.push_back(colour_number(test_pixel(8 + 8 * (cell % 40) + i, 8 + cell / 40)));
+    add("VIDE", video);
+    std::vector<uint8_t> frame = payload("FRAM");
+    frame.insert(frame.end(), {17, 0, 0, 0, 0x80});
+    frame.insert(frame.end(), AUDIO_BUFFER_BYTES, 0x80);
+    add("FRAM", frame);
+    add("MEM ", payload("MEM "));
+    out.insert(out.end(), 4, 0);
+    seal(out);
+    return out;
+}
+
+TEST_F(StateTest, VersionOneFilesStillLoad) {
+    make_busy_machine(directory.file("tape.k7"), true);
+    bus_write8(0x1FFF, 0xA5);  // the last off-screen cell drawn too; 8000 is under the border
+    const std::vector<uint8_t> saved = state_encode();
+    const std::vector<uint32_t> screen(test_framebuffer(), test_framebuffer() + FRAMEBUFFER_WIDTH * FRAMEBUFFER_HEIGHT);
+    // The pen at MO5 (142, 92) was saved as the mouse at (300, 200) at zoom 2.
+    const std::vector<uint8_t> old = version_1_file(saved, 300, 200);
+
+    fresh_session();
+    std::string reason;
+    ASSERT_TRUE(state_apply(old.data(), old.size(), reason)) << reason;
+    EXPECT_EQ(state_encode(), saved);
+    EXPECT_TRUE(std::vector<uint32_t>(test_framebuffer(), test_framebuffer() + FRAMEBUFFER_WIDTH * FRAMEBUFFER_HEIGHT) ==
+                screen);
+    EXPECT_EQ(video_state.off_screen_drawn[0], 0);
+    EXPECT_EQ(video_state.off_screen_drawn[1], 1);
+    EXPECT_EQ(video_state.off_screen_drawn[191], 1);
+
+    // Its checks hold as before.
+    std::vector<uint8_t> bad = old;
+    bad[section(bad, "FRAM").at + 8 + 8] = 0x40;  // speaker level
+    seal(bad);
+    EXPECT_FALSE(state_apply(bad.data(), bad.size(), reason));
+    EXPECT_EQ(reason, "section 'FRAM': bad speaker level");
+}
+
 // A state names a cassette; whatever it says, loading never lets VESKA
 // write to that file: it is reopened write-protected and read-only.
 TEST_F(StateTest, CassetteNamedByAStateIsNeverWritten) {

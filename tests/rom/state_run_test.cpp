@@ -61,8 +61,9 @@ protected:
 };
 
 // A run resumed from a state saved on the way, in a process of its own,
-// ends exactly as the whole run did: in both timings, with typed commands
-// alone, and with a cassette (LOAD before the save, SAVE after it) and the
+// ends exactly as the whole run did: in both timings, idle at the prompt
+// (where the cycle clock's carry shows most), with typed commands alone, and
+// with a cassette (LOAD before the save, SAVE after it) and the
 // light pen drawing across the save point. Input after the save point is
 // given to the resumed run at frame numbers counted from its own start; the
 // pen's button, released by the load as the user's hands are, is pressed
@@ -72,19 +73,22 @@ TEST_F(StateRunTest, ResumedRunEndsAsTheWholeRun) {
     const std::vector<uint8_t> second_file = k7_file(0xC000, rom_bytes(0xC000, 0xC0FF));
     const std::string tape = file("tape.k7");
     constexpr uint64_t SAVED_AT = 165;
+    enum Input { IDLE, TYPED, CASSETTE_AND_PEN };
     struct Case {
         const char* timing;
-        bool cassette_and_pen;
+        Input input;
     };
-    for (const Case c : {Case{"instructions", false}, Case{"instructions", true}, Case{"cycles", false},
-                         Case{"cycles", true}}) {
-        const std::string name = std::string(c.timing) + (c.cassette_and_pen ? " with cassette and pen" : "");
+    for (const Case c : {Case{"instructions", IDLE}, Case{"instructions", TYPED}, Case{"instructions", CASSETTE_AND_PEN},
+                         Case{"cycles", IDLE}, Case{"cycles", TYPED}, Case{"cycles", CASSETTE_AND_PEN}}) {
+        const bool cassette_and_pen = c.input == CASSETTE_AND_PEN;
+        const std::string name = std::string(c.timing) + (c.input == IDLE ? " idle" : c.input == TYPED ? " typed" : " with cassette and pen");
         std::vector<std::string> common = {"--timing", c.timing};
         // Before the save point: a command typed key by key.
-        std::vector<std::string> before = presses(20, {"D", "U", "M", "P", "Space", "C", "0", "0", "0", "Ent"});
+        std::vector<std::string> before;
+        if (c.input == TYPED) before = presses(20, {"D", "U", "M", "P", "Space", "C", "0", "0", "0", "Ent"});
         // After it, in frames of the whole run.
         std::vector<std::pair<uint64_t, std::vector<std::string>>> after;
-        if (c.cassette_and_pen) {
+        if (cassette_and_pen) {
             write_file(tape, first_file);
             common = with(common, {"--k7", tape, "--k7-write"});
             before = with(presses(20, {"L", "O", "A", "D", "Space", "3", "0", "0", "0", "Ent"}),
@@ -92,11 +96,13 @@ TEST_F(StateRunTest, ResumedRunEndsAsTheWholeRun) {
             after = {{170, {"--mouse", "170:142,92"}}, {175, {"--mouse", "175:142,92:up"}},
                      {185, {"--press", "185:Stop:3"}}};
         }
-        after.push_back({200, {"--type-at", "200", "--type", c.cassette_and_pen ? "SAVE C000 C0FF\\n" : "HELP\\n"}});
+        if (c.input != IDLE) {
+            after.push_back({200, {"--type-at", "200", "--type", cassette_and_pen ? "SAVE C000 C0FF\\n" : "HELP\\n"}});
+        }
 
         std::vector<std::string> whole_args = with(common, before);
         for (const auto& [frame, args] : after) whole_args = with(whole_args, args);
-        if (c.cassette_and_pen) {
+        if (cassette_and_pen) {
             std::filesystem::create_directories(directory.path() / "whole");
             whole_args = with(whole_args, {"--screenshot-every", "181", file("whole")});
         }
@@ -106,8 +112,8 @@ TEST_F(StateRunTest, ResumedRunEndsAsTheWholeRun) {
         ProcessResult whole = run_free_rom(whole_args);
         ASSERT_EQ(whole.exit_code, 0) << name << ": " << whole.err;
         EXPECT_EQ(whole.err, "") << name;
-        const std::vector<uint8_t> whole_tape = c.cassette_and_pen ? read_file(tape) : std::vector<uint8_t>{};
-        if (c.cassette_and_pen) {
+        const std::vector<uint8_t> whole_tape = cassette_and_pen ? read_file(tape) : std::vector<uint8_t>{};
+        if (cassette_and_pen) {
             std::vector<uint8_t> expected_tape = first_file;
             expected_tape.insert(expected_tape.end(), second_file.begin(), second_file.end());
             ASSERT_EQ(whole_tape, expected_tape) << name << ": LOAD then SAVE on the tape";
@@ -115,7 +121,7 @@ TEST_F(StateRunTest, ResumedRunEndsAsTheWholeRun) {
         }
 
         std::vector<std::string> resumed_args = with(common, {"--load-state", file("saved.vst")});
-        if (c.cassette_and_pen) {
+        if (cassette_and_pen) {
             std::filesystem::create_directories(directory.path() / "resumed");
             resumed_args = with(resumed_args, {"--mouse", "0:99,42:down", "--screenshot-every", "16", file("resumed")});
         }
@@ -139,7 +145,7 @@ TEST_F(StateRunTest, ResumedRunEndsAsTheWholeRun) {
         // The same machine: every section of the final states, the tape and
         // the picture.
         EXPECT_TRUE(read_file(file("whole.vst")) == read_file(file("resumed.vst"))) << name;
-        if (c.cassette_and_pen) {
+        if (cassette_and_pen) {
             EXPECT_EQ(read_file(tape), whole_tape) << name;
         }
         Png whole_png, resumed_png;
@@ -147,7 +153,7 @@ TEST_F(StateRunTest, ResumedRunEndsAsTheWholeRun) {
         ASSERT_TRUE(read_png(file("resumed.png"), resumed_png));
         EXPECT_TRUE(whole_png.rgb == resumed_png.rgb) << name << ": pixel-identical screenshots";
         const std::string text = read_screen(whole_png).all();
-        if (c.cassette_and_pen) {
+        if (cassette_and_pen) {
             EXPECT_NE(text.find("SAVING C000-C0FF"), std::string::npos) << name << ": " << text;
             // The pen's lines, drawn before and after the save point, as
             // both runs showed them before Stop.
@@ -159,7 +165,7 @@ TEST_F(StateRunTest, ResumedRunEndsAsTheWholeRun) {
             EXPECT_TRUE(whole_pen.rgb == resumed_pen.rgb) << name;
             auto sections = sections_of(read_file(file("whole.vst")));
             EXPECT_EQ(le32(sections["PEN "], 0), 142u) << name;
-        } else {
+        } else if (c.input == TYPED) {
             EXPECT_NE(text.find("DUMP"), std::string::npos) << name << ": " << text;
             EXPECT_NE(text.find("HELP"), std::string::npos) << name << ": " << text;
         }
