@@ -123,7 +123,8 @@ TEST(SourceForms, ACommentWhereTheOperandGoesOnFailsLoudly) {
     for (const auto& c : cases) {
         AsmResult result = assemble_snippet(std::string(DEFINITIONS) + c.line + "\n");
         ASSERT_FALSE(result.ok) << c.line;
-        EXPECT_NE(first_error(result).find(c.message), std::string::npos) << first_error(result) << "\nwanted: " << c.message;
+        EXPECT_NE(first_error(result).find(c.message), std::string::npos)
+            << first_error(result) << "\nwanted: " << c.message;
     }
 }
 
@@ -298,7 +299,8 @@ TEST(SourceSections, Errors) {
         ASSERT_FALSE(result.ok) << c.source;
         std::string prefix = "snippet.asm:" + std::to_string(c.line) + ": error: ";
         EXPECT_EQ(first_error(result).rfind(prefix, 0), 0u) << first_error(result);
-        EXPECT_NE(first_error(result).find(c.message), std::string::npos) << first_error(result) << "\nwanted: " << c.message;
+        EXPECT_NE(first_error(result).find(c.message), std::string::npos)
+            << first_error(result) << "\nwanted: " << c.message;
     }
 }
 
@@ -331,7 +333,8 @@ TEST(SourceSections, NoOutputFormatHoldsTheBss) {
             EXPECT_EQ(content.size(), c.size) << c.format;
             continue;
         }
-        ToolRun info = run_tool(SREC_INFO, {c.file, std::string(c.format) == "srec" ? "-motorola" : "-intel"}, dir.path);
+        const char* type = std::string(c.format) == "srec" ? "-motorola" : "-intel";
+        ToolRun info = run_tool(SREC_INFO, {c.file, type}, dir.path);
         ASSERT_EQ(info.exit_code, 0) << info.err;
         EXPECT_NE(info.out.find("3000 - 3004"), std::string::npos) << info.out;
     }

@@ -522,15 +522,20 @@ std::vector<int64_t> section_placements(const Assembly& assembly) {
     return placements;
 }
 
+// Where the previous pass placed a section, or -1.
+int64_t previous_placement(const Assembly& assembly, int index) {
+    size_t at = static_cast<size_t>(index);
+    return at < assembly.placements.size() ? assembly.placements[at] : -1;
+}
+
 // The first use of a section in this pass: it starts where the previous
 // pass placed it, or, the first time, after the sections used so far.
 void enter_section(Assembly& assembly, int index) {
     Section& section = assembly.sections[static_cast<size_t>(index)];
     section.rank = assembly.sections_used++;
-    int64_t start = 0;
-    if (static_cast<size_t>(index) < assembly.placements.size() && assembly.placements[static_cast<size_t>(index)] >= 0) {
-        start = assembly.placements[static_cast<size_t>(index)];
-    } else {
+    int64_t start = previous_placement(assembly, index);
+    if (start < 0) {
+        start = 0;
         for (int other : memory_order(assembly)) {
             if (other == index) break;
             start = assembly.sections[static_cast<size_t>(other)].end;
@@ -606,10 +611,10 @@ void assemble_section(Assembly& assembly, const std::string& op, std::string_vie
         }
     }
     bool bss = bss_flag || same_name(name, "bss") || same_name(name, ".bss");
-    size_t known = assembly.sections.size();
     int index = find_section(assembly, name, bss);
-    if (static_cast<size_t>(index) < known && bss_flag && !assembly.sections[static_cast<size_t>(index)].bss) {
-        report_error(assembly, "section '" + assembly.sections[static_cast<size_t>(index)].name + "' holds bytes, it cannot become BSS");
+    const Section& section = assembly.sections[static_cast<size_t>(index)];
+    if (bss_flag && !section.bss) {
+        report_error(assembly, "section '" + section.name + "' holds bytes, it cannot become BSS");
     }
     assembly.section_directives = true;
     switch_section(assembly, index);
@@ -1134,9 +1139,10 @@ std::vector<AsmSection> placed_sections(const Assembly& assembly) {
     std::vector<AsmSection> sections;
     for (int index : memory_order(assembly)) {
         const Section& section = assembly.sections[static_cast<size_t>(index)];
-        int64_t start = section.has_content ? section.low : std::max<int64_t>(assembly.placements[static_cast<size_t>(index)], 0);
+        int64_t start = section.has_content ? section.low : std::max<int64_t>(previous_placement(assembly, index), 0);
         int64_t size = section.has_content ? section.high - section.low : 0;
-        sections.push_back({section.name, section.bss, static_cast<uint32_t>(start & 0xFFFF), static_cast<uint32_t>(size)});
+        sections.push_back(
+            {section.name, section.bss, static_cast<uint32_t>(start & 0xFFFF), static_cast<uint32_t>(size)});
     }
     return sections;
 }
