@@ -418,11 +418,12 @@ bool decode(const uint8_t* data, size_t size, SavedMachine& m, std::string& reas
 
 // --- Applying ------------------------------------------------------------
 
-void tape_open_error() {
+void tape_open_error(const std::string& failure) {
     MessageBoxRequest message;
     message.text = "K7 file open error";
     message.caption = "VESKA error";
     message.icon = MessageIcon::EXCLAMATION;
+    message.detail = failure;
     platform_message_box(message);
 }
 
@@ -469,24 +470,17 @@ void apply(const SavedMachine& m) {
     }
 
     // The cassette last, as its message may let frames run. The file named
-    // may be anyone's: it is only ever reopened read-only and write-protected.
+    // may be anyone's: it is reopened only if it is a K7 file
+    // (tape_reopen_saved), and only ever read-only and write-protected.
     host_file_close(tape_drive.file);
     tape_drive.path.clear();
     tape_drive.write_protected = true;
     tape_drive.bit_mask = m.bit_mask;
     tape_drive.current_byte = m.current_byte;
-    bool tape_failed = false;
-    if (m.tape_open) {
-        if (host_file_open_existing_locked(tape_drive.file, m.tape_path) &&
-            host_file_seek_to(tape_drive.file, static_cast<int64_t>(m.tape_position))) {
-            tape_drive.path = m.tape_path;
-        } else {
-            host_file_close(tape_drive.file);
-            tape_failed = true;
-        }
-    }
+    std::string tape_failure;
+    bool tape_failed = m.tape_open && !tape_reopen_saved(m.tape_path, m.tape_position, tape_failure);
     update_tape_menu(device_settings.tape_unit);
-    if (tape_failed) tape_open_error();
+    if (tape_failed) tape_open_error(tape_failure);
 }
 
 }  // namespace
