@@ -604,3 +604,128 @@ TEST_F(OutputsTest, SafeAgainstEveryKindOfTarget) {
 }
 
 }  // namespace
+
+namespace {
+
+// --- Signals, closed pipes and full disks ---------------------------------
+
+// A FIFO with a reader that never reads: the writer soon finds it full.
+class StalledFifo {
+public:
+    explicit StalledFifo(const std::string& path) : path_(path) {
+        if (mkfifo(path.c_str(), 0644) == 0) reader_ = open(path.c_str(), O_RDONLY | O_NONBLOCK);
+    }
+    ~StalledFifo() {
+        if (reader_ >= 0) close(reader_);
+    }
+    StalledFifo(const StalledFifo&) = delete;
+    StalledFifo& operator=(const StalledFifo&) = delete;
+    bool ready() const { return reader_ >= 0; }
+
+private:
+    std::string path_;
+    int reader_ = -1;
+};
+
+uint32_t little_endian_u32(const std::vector<uint8_t>& bytes, size_t at) {
+    return static_cast<uint32_t>(bytes.at(at) | bytes.at(at + 1) << 8 | bytes.at(at + 2) << 16 | bytes.at(at + 3) << 24);
+}
+
+class SignalsTest : public OutputsTest {};
+
+// SIGINT and SIGTERM end a run within a second, whether it is busy running
+// frames or blocked on an output that nobody reads: status 128 + the
+// signal, every complete output written, no temporary left.
+TEST_F(SignalsTest, EveryRunStopsWithinASecond) {
+    std::string big_source = directory.file("big.asm");
+    write_file(big_source, {' ', 'O', 'R', 'G', ' ', '0', '\n'});
+    struct Case {
+        const char* name;
+        bool blocked;
+        bool assembler;
+    };
+    const Case cases[] = {
+        {"veska-run, busy", false, false},
+        {"veska-run, blocked on a full FIFO", true, false},
+        {"veska-asm, blocked on a full FIFO", true, true},
+    };
+    int case_number = 0;
+    for (const Case& c : cases) {
+        for (int signal : {SIGINT, SIGTERM}) {
+            const std::string where = std::string(c.name) + (signal == SIGINT ? ", SIGINT" : ", SIGTERM");
+            std::string dir = directory.file("signal" + std::to_string(case_number++));
+            std::filesystem::create_directory(dir);
+            const std::string fifo = dir + "/fifo";
+            StalledFifo stalled(fifo);
+            ASSERT_TRUE(stalled.ready()) << where;
+            std::vector<std::string> args;
+            if (c.assembler) {
+                // 150 KB of S-records: more than the FIFO holds.
+                args = {VESKA_ASM, big_source, "--base", "0", "--size", "65536", "--format", "srec", "-o", fifo,
+                        "--listing", dir + "/big.lst"};
+            } else {
+                args = {VESKA_RUN, "--rom", rom_path, "--screenshot", dir + "/shot.png", "--save-state",
+                        dir + "/state.vst", "--wav", c.blocked ? fifo : dir + "/sound.wav"};
+            }
+            ProcessLimits limits;
+            limits.seconds = TIME_LIMIT_SECONDS;
+            limits.signal = signal;
+            limits.signal_after_ms = 500;
+            ProcessResult result = run_process_limited(args, limits);
+            ASSERT_FALSE(result.timed_out) << where << ": still running";
+            EXPECT_EQ(result.exit_code, 128 + signal) << where << ": " << result.err;
+            EXPECT_LT(result.seconds_after_signal, 1.0) << where;
+            EXPECT_EQ(leftovers(dir), std::vector<std::string>{}) << where;
+            if (c.assembler) {
+                // Nothing is put in place unless everything is.
+                EXPECT_FALSE(exists(dir + "/big.lst")) << where;
+                continue;
+            }
+            Png shot;
+            EXPECT_TRUE(read_png(dir + "/shot.png", shot)) << where;
+            EXPECT_NE(text_of(dir + "/state.vst").find("VESKAST"), std::string::npos) << where;
+            if (c.blocked) {
+                EXPECT_EQ(result.err, "veska-run: cannot write " + fifo + ": interrupted before it was written\n")
+                    << where;
+            } else {
+                // The sound up to the signal, with its sizes in the header.
+                EXPECT_EQ(result.err, "") << where;
+                std::vector<uint8_t> wav = read_file(dir + "/sound.wav");
+                ASSERT_GT(wav.size(), 44u) << where;
+                EXPECT_EQ(little_endian_u32(wav, 40), wav.size() - 44) << where;
+                EXPECT_EQ(little_endian_u32(wav, 4), wav.size() - 8) << where;
+            }
+        }
+    }
+}
+
+// veska-run --wav /dev/stdout | head -c 100: the reader goes away, and the
+// run ends with the reason and status 1 instead of dying of SIGPIPE.
+TEST_F(SignalsTest, ClosedPipeEndsTheRun) {
+    ProcessLimits limits;
+    limits.seconds = TIME_LIMIT_SECONDS;
+    limits.stdout_pipe_bytes = 100;
+    ProcessResult result = run_process_limited({VESKA_RUN, "--rom", rom_path, "--wav", "/dev/stdout"}, limits);
+    ASSERT_FALSE(result.timed_out) << "still running";
+    EXPECT_EQ(result.killed_by, 0);
+    EXPECT_EQ(result.exit_code, 1);
+    EXPECT_EQ(result.err, "veska-run: cannot write /dev/stdout: Broken pipe\n");
+    EXPECT_EQ(result.out.substr(0, 4), "RIFF");
+}
+
+// A run with no end whose sound file can no longer grow (here the file
+// size limit, as a full disk) stops when the write fails.
+TEST_F(SignalsTest, FailedSoundWriteStopsTheRun) {
+    const std::string wav = directory.file("sound.wav");
+    ProcessLimits limits;
+    limits.seconds = TIME_LIMIT_SECONDS;
+    limits.file_size_limit = 1 << 20;
+    ProcessResult result = run_process_limited({VESKA_RUN, "--rom", rom_path, "--wav", wav}, limits);
+    ASSERT_FALSE(result.timed_out) << "still running";
+    EXPECT_EQ(result.exit_code, 1);
+    EXPECT_EQ(result.err, "veska-run: cannot write " + wav + ": File too large\n");
+    EXPECT_FALSE(exists(wav));
+    EXPECT_EQ(leftovers(directory.path().string()), std::vector<std::string>{});
+}
+
+}  // namespace
