@@ -729,3 +729,21 @@ TEST_F(SignalsTest, FailedSoundWriteStopsTheRun) {
 }
 
 }  // namespace
+
+namespace {
+
+// veska-run --trace N | head -c 100: the trace's reader goes away, and the
+// run ends with the reason, not silently and not never.
+TEST_F(SignalsTest, ClosedStandardOutputEndsTheRun) {
+    ProcessLimits limits;
+    limits.seconds = TIME_LIMIT_SECONDS;
+    limits.stdout_pipe_bytes = 100;
+    ProcessResult result = run_process_limited({VESKA_RUN, "--rom", rom_path, "--trace", "100000000"}, limits);
+    ASSERT_FALSE(result.timed_out) << "still running";
+    EXPECT_EQ(result.killed_by, 0);
+    EXPECT_EQ(result.exit_code, 1);
+    EXPECT_EQ(result.err, "veska-run: cannot write the standard output: Broken pipe\n");
+    EXPECT_EQ(result.out.substr(0, 4), "F000");
+}
+
+}  // namespace

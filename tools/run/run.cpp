@@ -304,6 +304,16 @@ int run(const RunOptions& options, const char* argv0) {
             outputs_ok = false;
             break;
         }
+        // So does a standard output whose reader went away (the trace, the statistics).
+        if (std::ferror(stdout)) {
+            // Flushed again for the failure's own reason.
+            errno = 0;
+            std::clearerr(stdout);
+            int error = std::fflush(stdout) == 0 ? EIO : errno;
+            std::fprintf(stderr, "veska-run: cannot write the standard output: %s\n", std::strerror(error));
+            outputs_ok = false;
+            break;
+        }
         if (options.screenshot_every > 0 && frames % options.screenshot_every == 0) {
             outputs_ok = screenshot(frame_file_name(options.screenshot_directory, frames), options) && outputs_ok;
         }
