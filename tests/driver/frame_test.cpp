@@ -10,6 +10,7 @@
 #include "harness.h"
 #include "machine.h"
 #include "platform_headless.h"
+#include "reports.h"
 
 using namespace veska;
 
@@ -139,7 +140,12 @@ TEST_F(FrameTest, IllegalOpcodeStopsTheFrameWithoutInterrupt) {
         0x20, 0xFE,              // BRA *
     });
     run_frame(FRAME_INSTRUCTIONS);
+    // The frame only reports: the front end shows the message afterwards.
+    EXPECT_TRUE(headless_platform.messages.empty());
+    ASSERT_EQ(report_queue.reports.size(), 1u);
+    EXPECT_EQ(report_queue.reports[0].severity, MessageSeverity::ERROR);
     ASSERT_EQ(headless().messages.size(), 1u);
+    EXPECT_TRUE(report_queue.reports.empty());
     const MessageBoxRequest& message = headless().messages[0];
     EXPECT_EQ(message.text, "Illegal 6809 operation code\nCode = 02 at PC = f008");
     EXPECT_EQ(message.caption, "VESKA error");

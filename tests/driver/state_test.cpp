@@ -3,11 +3,14 @@
 // every kind of bad file, each leaving the machine exactly as it was.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <memory>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 #include <zlib.h>
 
@@ -15,6 +18,7 @@
 #include "driver.h"
 #include "file_commands.h"
 #include "harness.h"
+#include "host_file.h"
 #include "machine.h"
 #include "platform_headless.h"
 #include "state.h"
@@ -282,6 +286,99 @@ TEST_F(StateTest, ScreenIsRedrawnPixelForPixel) {
     EXPECT_EQ(test_pixel(0, 0), palette.colours[5]);
 }
 
+// A file written by a later VESKA of the same format version: a section
+// this one does not know is passed over, and a known section longer than
+// its fields is read for the fields known here.
+TEST_F(StateTest, UnknownSectionsAndLongerSectionsAreSkipped) {
+    make_busy_machine(directory.file("tape.k7"), true);
+    const std::vector<uint8_t> saved = state_encode();
+    std::vector<uint8_t> later = saved;
+    const Section memory_section = section(later, "MEM ");
+    const std::vector<uint8_t> extra = {'X', 'T', 'R', 'A', 5, 0, 0, 0, 1, 2, 3, 4, 5};
+    later.insert(later.begin() + static_cast<long>(memory_section.at), extra.begin(), extra.end());
+    put_le32(later, 28, le32(later, 28) + 1);
+    const Section cpu_section = section(later, "CPU ");
+    later.insert(later.begin() + static_cast<long>(cpu_section.at + 8 + cpu_section.length), {0xAB, 0xCD});
+    put_le32(later, cpu_section.at + 4, static_cast<uint32_t>(cpu_section.length + 2));
+    seal(later);
+
+    fresh_session();
+    std::string reason;
+    ASSERT_TRUE(state_apply(later.data(), later.size(), reason)) << reason;
+    EXPECT_EQ(state_encode(), saved);
+}
+
+// A version 1 file, as earlier VESKAs wrote it: the light pen as a mouse
+// position in the drawing area, the border as the colour numbers it showed,
+// and the sound buffer being filled. It loads as the same machine.
+std::vector<uint8_t> version_1_file(const std::vector<uint8_t>& version_2, uint32_t mouse_x, uint32_t mouse_y) {
+    std::vector<uint8_t> out(version_2.begin(), version_2.begin() + 32);
+    put_le32(out, 8, 1);
+    put_le32(out, 28, 7);
+    auto add = [&out](const char* tag, const std::vector<uint8_t>& payload) {
+        out.insert(out.end(), tag, tag + 4);
+        std::vector<uint8_t> length(4);
+        put_le32(length, 0, static_cast<uint32_t>(payload.size()));
+        out.insert(out.end(), length.begin(), length.end());
+        out.insert(out.end(), payload.begin(), payload.end());
+    };
+    auto payload = [&version_2](const char* tag) {
+        const Section s = section(version_2, tag);
+        return std::vector<uint8_t>(version_2.begin() + static_cast<long>(s.at + 8),
+                                    version_2.begin() + static_cast<long>(s.at + 8 + s.length));
+    };
+    auto colour_number = [](uint32_t pixel) {
+        for (uint8_t i = 0; i < 16; ++i)
+            if (palette.colours[i] == pixel) return i;
+        return uint8_t{0xFF};
+    };
+    add("CPU ", payload("CPU "));
+    std::vector<uint8_t> pen(8);
+    put_le32(pen, 0, mouse_x);
+    put_le32(pen, 4, mouse_y);
+    add("PEN ", pen);
+    add("CART", payload("CART"));
+    add("TAPE", payload("TAPE"));
+    std::vector<uint8_t> video = {colour_number(test_pixel(0, 0))};
+    for (int cell = 8000; cell < 8192; ++cell)
+        for (int i = 0; i < 8; ++i) video.push_back(colour_number(test_pixel(8 + 8 * (cell % 40) + i, 8 + cell / 40)));
+    add("VIDE", video);
+    std::vector<uint8_t> frame = payload("FRAM");
+    frame.insert(frame.end(), {17, 0, 0, 0, 0x80});
+    frame.insert(frame.end(), AUDIO_BUFFER_BYTES, 0x80);
+    add("FRAM", frame);
+    add("MEM ", payload("MEM "));
+    out.insert(out.end(), 4, 0);
+    seal(out);
+    return out;
+}
+
+TEST_F(StateTest, VersionOneFilesStillLoad) {
+    make_busy_machine(directory.file("tape.k7"), true);
+    bus_write8(0x1FFF, 0xA5);  // the last off-screen cell drawn too; 8000 is under the border
+    const std::vector<uint8_t> saved = state_encode();
+    const std::vector<uint32_t> screen(test_framebuffer(), test_framebuffer() + FRAMEBUFFER_WIDTH * FRAMEBUFFER_HEIGHT);
+    // The pen at MO5 (142, 92) was saved as the mouse at (300, 200) at zoom 2.
+    const std::vector<uint8_t> old = version_1_file(saved, 300, 200);
+
+    fresh_session();
+    std::string reason;
+    ASSERT_TRUE(state_apply(old.data(), old.size(), reason)) << reason;
+    EXPECT_EQ(state_encode(), saved);
+    EXPECT_TRUE(std::vector<uint32_t>(test_framebuffer(), test_framebuffer() + FRAMEBUFFER_WIDTH * FRAMEBUFFER_HEIGHT) ==
+                screen);
+    EXPECT_EQ(video_state.off_screen_drawn[0], 0);
+    EXPECT_EQ(video_state.off_screen_drawn[1], 1);
+    EXPECT_EQ(video_state.off_screen_drawn[191], 1);
+
+    // Its checks hold as before.
+    std::vector<uint8_t> bad = old;
+    bad[section(bad, "FRAM").at + 8 + 8] = 0x40;  // speaker level
+    seal(bad);
+    EXPECT_FALSE(state_apply(bad.data(), bad.size(), reason));
+    EXPECT_EQ(reason, "section 'FRAM': bad speaker level");
+}
+
 // A state names a cassette; whatever it says, loading never lets VESKA
 // write to that file: it is reopened write-protected and read-only.
 TEST_F(StateTest, CassetteNamedByAStateIsNeverWritten) {
@@ -312,11 +409,12 @@ TEST_F(StateTest, CassetteThatCannotBeReopenedStaysClosed) {
     struct Case {
         const char* name;
         void (*make)(const std::string& path);
+        const char* reason;
     };
     const Case cases[] = {
-        {"missing", [](const std::string&) {}},
-        {"directory", [](const std::string& p) { std::filesystem::create_directory(p); }},
-        {"fifo", [](const std::string& p) { ASSERT_EQ(mkfifo(p.c_str(), 0600), 0); }},
+        {"missing", [](const std::string&) {}, "No such file or directory"},
+        {"directory", [](const std::string& p) { std::filesystem::create_directory(p); }, "Is a directory"},
+        {"fifo", [](const std::string& p) { ASSERT_EQ(mkfifo(p.c_str(), 0600), 0); }, "Is a FIFO, not a file"},
     };
     for (const Case& c : cases) {
         fresh_session();
@@ -327,12 +425,73 @@ TEST_F(StateTest, CassetteThatCannotBeReopenedStaysClosed) {
         EXPECT_FALSE(host_file_is_open(tape_drive.file)) << c.name;
         EXPECT_TRUE(tape_drive.write_protected) << c.name;
         EXPECT_EQ(message_texts(), std::vector<std::string>{"K7 file open error"}) << c.name;
+        if (!headless().messages.empty()) {
+            EXPECT_EQ(headless().messages[0].detail, path + ": " + c.reason) << c.name;
+        }
         EXPECT_TRUE(headless_menu_enabled(MENU_OPEN_K7)) << c.name;
         EXPECT_FALSE(headless_menu_enabled(MENU_CLOSE_K7)) << c.name;
         EXPECT_EQ(std::string(c.name) == "missing", !std::filesystem::exists(path)) << "nothing created";
         // The rest of the machine is the saved one.
         EXPECT_EQ(tape_drive.bit_mask, 0x08);
         EXPECT_EQ(cpu.dummy, 0xBEEF);
+    }
+}
+
+// A state comes from anyone: the cassette it names is reopened only if it is
+// a regular file named as a K7 file (any case) outside /proc, /sys and
+// /dev, where its links lead included. Otherwise the state loads without a
+// tape, with one "K7 file open error" naming the file and the reason.
+TEST_F(StateTest, CassetteNamedByAStateMustBeAK7File) {
+    const std::string tape = directory.file("tape.k7");
+    make_busy_machine(tape, true);
+    write_file(directory.file("notes.txt"), {1, 2, 3, 4, 5, 6, 7, 8, 9});
+    write_file(directory.file("UPPER.K7"), {1, 2, 3, 4, 5, 6, 7, 8, 9});
+    std::filesystem::create_symlink("/etc/passwd", directory.file("passwd.k7"));
+    std::filesystem::create_symlink("/dev/zero", directory.file("zero.k7"));
+    std::filesystem::create_symlink(tape, directory.file("alias.k7"));
+    std::filesystem::create_symlink(directory.file("notes.txt"), directory.file("notes.k7"));
+    const char* const NOT_A_TAPE = "not a K7 file";
+    struct Case {
+        std::string path;
+        const char* reason;  // null: reopened
+    };
+    const Case cases[] = {
+        {"/etc/passwd", NOT_A_TAPE},
+        {directory.file("notes.txt"), NOT_A_TAPE},
+        {"/proc/self/mem", NOT_A_TAPE},
+        {"/proc/self/cwd/" + directory.file("tape.k7").substr(1), NOT_A_TAPE},
+        {"/sys/kernel/notes.k7", NOT_A_TAPE},
+        {"/dev/zero.k7", NOT_A_TAPE},
+        {directory.file("passwd.k7"), NOT_A_TAPE},
+        {directory.file("zero.k7"), NOT_A_TAPE},
+        {directory.file("notes.k7"), NOT_A_TAPE},
+        {directory.file("gone.k7"), "No such file or directory"},
+        {directory.file("UPPER.K7"), nullptr},
+        {directory.file("alias.k7"), nullptr},
+        {tape, nullptr},
+    };
+    for (const Case& c : cases) {
+        // The state as someone may have written it, naming that file.
+        tape_insert(tape, true, false);
+        ASSERT_TRUE(host_file_seek_to(tape_drive.file, 3));
+        tape_drive.path = c.path;
+        const std::vector<uint8_t> saved = state_encode();
+
+        fresh_session();
+        std::string reason;
+        ASSERT_TRUE(state_apply(saved.data(), saved.size(), reason)) << c.path << ": " << reason;
+        EXPECT_TRUE(tape_drive.write_protected) << c.path;
+        if (c.reason == nullptr) {
+            EXPECT_TRUE(host_file_is_open(tape_drive.file)) << c.path;
+            EXPECT_EQ(host_file_position(tape_drive.file), 3) << c.path;
+            EXPECT_EQ(message_texts(), std::vector<std::string>{}) << c.path;
+            continue;
+        }
+        EXPECT_FALSE(host_file_is_open(tape_drive.file)) << c.path;
+        ASSERT_EQ(message_texts(), std::vector<std::string>{"K7 file open error"}) << c.path;
+        EXPECT_EQ(headless().messages[0].detail, c.path + ": " + c.reason);
+        EXPECT_TRUE(headless_menu_enabled(MENU_OPEN_K7)) << c.path;
+        EXPECT_EQ(cpu.dummy, 0xBEEF) << "the rest of the state is loaded";
     }
 }
 
@@ -434,6 +593,16 @@ TEST_F(StateTest, BadFilesOnDisk) {
     }
     const std::string fifo = directory.file("pipe.vst");
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    {
+        int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        const std::string socket_path = directory.file("socket.vst");
+        ASSERT_LT(socket_path.size(), sizeof address.sun_path);
+        std::copy(socket_path.begin(), socket_path.end(), address.sun_path);
+        ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+        close(fd);
+    }
     std::filesystem::create_directory(directory.file("folder.vst"));
     write_file(directory.file("empty.vst"), {});
     write_file(directory.file("half.vst"), std::vector<uint8_t>(good.begin(), good.begin() + 70000));
@@ -447,6 +616,7 @@ TEST_F(StateTest, BadFilesOnDisk) {
         {"zeros.vst", "too large for a state file (1073741824 bytes)"},
         {"folder.vst", "is a directory"},
         {"pipe.vst", "is not a regular file"},
+        {"socket.vst", "is a socket, not a file"},
     };
     for (const auto& [name, why] : cases) {
         std::string reason;
@@ -454,6 +624,30 @@ TEST_F(StateTest, BadFilesOnDisk) {
         EXPECT_EQ(reason, directory.file(name) + ": " + why);
         expect_same(*before, *Snapshot::take(), name);
     }
+}
+
+// Tools > Save state onto a FIFO never freezes the program: with no reader
+// it is refused at once; with a reader that takes nothing, the write gives
+// up once nothing has been read for HOST_OUTPUT_STALL_SECONDS.
+TEST_F(StateTest, SaveOntoAFifoNeverWaitsForEver) {
+    const std::string fifo = directory.file("pipe.vst");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    headless_platform.file_choices.push_back(OpenFileResult{true, fifo, false});
+    const auto start = std::chrono::steady_clock::now();
+    state_save_command();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+    EXPECT_EQ(message_texts(),
+              std::vector<std::string>{"State file error: " + fifo + ": cannot write: no process is reading it"});
+
+    headless().messages.clear();
+    int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    std::string reason;
+    EXPECT_FALSE(state_save_file(fifo, reason)) << "a state is larger than what the FIFO holds";
+    close(reader);
+    EXPECT_EQ(reason, fifo + ": cannot write: nothing was read from it for " +
+                          std::to_string(HOST_OUTPUT_STALL_SECONDS) + " s");
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(HOST_OUTPUT_STALL_SECONDS + 5));
 }
 
 TEST_F(StateTest, MenuCommands) {

@@ -83,6 +83,24 @@ done
 [ "$(grep -c '^breakpoint ' "$work/out")" -eq 1 ] || fail "--break-stop went on"
 expect "breakpoint 1 at \$F018 irq"
 
+# Ctrl+C (SIGINT) stops a running machine and the console takes commands again.
+mkfifo "$work/commands"
+"$run" --rom "$work/prog.rom" --symbols "$work/prog.sym" --debug <"$work/commands" >"$work/out" 2>&1 &
+pid=$!
+exec 3>"$work/commands"
+echo continue >&3
+sleep 0.5
+kill -INT "$pid"
+sleep 0.3
+echo regs >&3
+echo quit >&3
+exec 3>&-
+status=0
+wait "$pid" || status=$?
+[ "$status" -eq 0 ] || fail "after Ctrl+C and quit: exit status $status"
+[ "$(grep -c '^paused at ' "$work/out")" -eq 2 ] || fail "Ctrl+C did not stop the machine"
+grep -qx '(veska) regs' "$work/out" || fail "no command taken after Ctrl+C"
+
 # A name the symbols do not hold is a bad argument.
 status=0
 "$run" --rom "$work/prog.rom" --symbols "$work/prog.sym" --frames 1 --break nowhere 2>"$work/err" || status=$?

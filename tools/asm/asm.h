@@ -3,6 +3,7 @@
 // Everything here is host-side tooling; nothing of it runs in the emulator.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -70,6 +71,14 @@ struct AsmSymbol {
     int64_t value;
 };
 
+// A section as the final pass placed it.
+struct AsmSection {
+    std::string name;
+    bool bss = false;     // reserves space, holds no bytes
+    uint32_t start = 0;   // its first byte written or reserved (where it was placed, when empty)
+    uint32_t size = 0;    // up to its last byte written or reserved
+};
+
 struct AsmResult {
     bool ok = false;
     std::vector<std::string> errors;  // "file:line: error: text", in source order
@@ -84,6 +93,9 @@ struct AsmResult {
     // The runs of bytes the source wrote (the whole image when it is fixed),
     // as (address, length), ascending.
     std::vector<std::pair<uint32_t, uint32_t>> segments;
+    // The sections in memory order, when the source names any (SECTION,
+    // CODE, DATA, BSS); empty otherwise.
+    std::vector<AsmSection> sections;
 };
 
 // Assembles `text` as if it were the file `file_name` (INCLUDE paths are
@@ -117,7 +129,10 @@ bool format_output(OutputFormat format, const AsmResult& result, uint8_t fill, s
 // Writes each (path, content) to a temporary file beside its path, and
 // only when all are written renames them over their paths: each path is
 // either untouched or complete. False with `error` set.
-bool write_files_atomically(const std::vector<std::pair<std::string, std::string>>& files, std::string& error);
+// With `stop` set (by a signal) before the last file is in place, none is:
+// every temporary is removed and `error` says so.
+bool write_files_atomically(const std::vector<std::pair<std::string, std::string>>& files, std::string& error,
+                            const std::atomic<bool>* stop = nullptr);
 
 // Reads a whole file; false if it cannot be opened or read.
 bool read_whole_file(const std::string& path, std::string& content);

@@ -1,6 +1,7 @@
 #include "console.h"
 
 #include <cctype>
+#include <cerrno>
 #include <sstream>
 #include <unistd.h>
 #include <vector>
@@ -124,6 +125,25 @@ void start_steps(StepMode mode, uint64_t count) {
     pending_mode = mode;
     pending_steps = static_cast<int>(std::min<uint64_t>(count, 1u << 30)) - 1;
     debugger_resume(mode);
+}
+
+// A line of input; false at its end. An interrupt (Ctrl+C at the prompt)
+// does not end it.
+bool read_line(std::FILE* in, std::string& line) {
+    line.clear();
+    for (;;) {
+        const int c = std::fgetc(in);
+        if (c == '\n') return true;
+        if (c != EOF) {
+            line += static_cast<char>(c);
+            continue;
+        }
+        if (std::ferror(in) && errno == EINTR) {
+            std::clearerr(in);
+            continue;
+        }
+        return !line.empty();
+    }
 }
 
 }  // namespace
@@ -284,10 +304,7 @@ bool console_session(std::FILE* in, std::FILE* out) {
             std::fputs("(veska) ", out);
             std::fflush(out);
         }
-        line.clear();
-        int c = 0;
-        while ((c = std::fgetc(in)) != EOF && c != '\n') line += static_cast<char>(c);
-        if (c == EOF && line.empty()) return false;
+        if (!read_line(in, line)) return false;
         if (!terminal) {
             // A script's commands are echoed, so that its output reads as a session.
             std::fprintf(out, "(veska) %s\n", line.c_str());

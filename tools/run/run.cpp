@@ -17,6 +17,7 @@
 #include <sys/resource.h>
 #include <vector>
 
+#include "cli.h"
 #include "console.h"
 #include "cpu.h"
 #include "driver.h"
@@ -38,10 +39,13 @@ constexpr int EXIT_FATAL = 1;           // a fatal message, or an output that ca
 constexpr int EXIT_ERROR_MESSAGES = 3;  // the run showed at least one "VESKA error" message
 
 uint32_t framebuffer_storage[FRAMEBUFFER_WIDTH * FRAMEBUFFER_HEIGHT];
+// Set by SIGINT and SIGTERM: the run stops before its next frame, and any
+// output waiting for room in a pipe gives up.
 std::atomic<bool> interrupted{false};
-// With the debugger's console, an interrupt pauses the machine instead.
+volatile std::sig_atomic_t interrupt_signal = 0;
+// With the debugger's console, SIGINT stops the machine instead.
 std::atomic<bool> pause_asked{false};
-bool console_active = false;
+std::atomic<bool> console_active{false};
 uint64_t error_messages = 0;
 
 // Every message goes to stderr as it comes and is not kept, so a program
@@ -59,10 +63,20 @@ void report_unwritable(const std::string& path, int error) {
 void on_interrupt(int signal) {
     if (console_active && signal == SIGINT) {
         pause_asked = true;
-    } else {
-        interrupted = true;
+        return;
     }
+    interrupt_signal = signal;
+    interrupted = true;
 }
+
+void catch_signals() {
+    catch_stop_signals(on_interrupt);
+    host_output_set_interrupt(&interrupted);
+}
+
+// The status of a run that a signal stopped: 128 + its number, as a shell
+// reports a program that the signal killed.
+int interrupted_status() { return 128 + static_cast<int>(interrupt_signal); }
 
 // A stop of the debugger: the console takes commands until the machine
 // goes on; without it the stop is printed and the machine goes on, or the
@@ -216,9 +230,9 @@ int run(const RunOptions& options, const char* argv0) {
     // sound, the machine (ROM image, hard reset), speed.
     headless_reset();
     headless_platform.message_sink = print_message;
+    // The current directory stays the user's: every path given is already
+    // absolute, and the program's directory is only where a ROM is looked for.
     program_directory = executable_directory(argv0);
-    std::error_code ignored;
-    std::filesystem::current_path(program_directory, ignored);
     framebuffer.pixels = framebuffer_storage;
     set_zoom(options.zoom_x, options.zoom_y);
 
@@ -251,8 +265,11 @@ int run(const RunOptions& options, const char* argv0) {
     device_settings = options.devices;
     update_tape_menu(device_settings.tape_unit);
 
-    if (!options.cartridge_path.empty()) {
-        load_cartridge_file(options.cartridge_path);
+    if (!options.cartridge_path.empty() && load_cartridge_file(options.cartridge_path) &&
+        (cartridge_slot.file_bytes == 0 || cartridge_slot.file_bytes > CARTRIDGE_BYTES)) {
+        std::fprintf(stderr, "veska-run: warning: the cartridge image %s has %llu bytes, not 1 to %u\n",
+                     options.cartridge_path.c_str(), static_cast<unsigned long long>(cartridge_slot.file_bytes),
+                     CARTRIDGE_BYTES);
     }
     deliver_reports();
     if (!options.load_state_path.empty()) {
@@ -272,9 +289,6 @@ int run(const RunOptions& options, const char* argv0) {
         return 2;
     }
     console_active = options.debug_console;
-
-    std::signal(SIGINT, on_interrupt);
-    std::signal(SIGTERM, on_interrupt);
 
     const uint32_t frame_ms = pacing_period_ms(speed);
     const auto period = std::chrono::milliseconds(frame_ms);
@@ -326,6 +340,25 @@ int run(const RunOptions& options, const char* argv0) {
         }
         sound_device_advance(sound, frame_ms);
         if (fatal_requested()) return fatal_end();
+        // A sound file that cannot be written (a full disk, a reader gone)
+        // ends the run now, not when it would have ended.
+        if (sound.recording && sound.wav.output.error != 0) {
+            report_unwritable(options.wav_path, sound.wav.output.error);
+            host_output_abandon(sound.wav.output);
+            sound.recording = false;
+            outputs_ok = false;
+            break;
+        }
+        // So does a standard output whose reader went away (the trace, the statistics).
+        if (std::ferror(stdout)) {
+            // Flushed again for the failure's own reason.
+            errno = 0;
+            std::clearerr(stdout);
+            int error = std::fflush(stdout) == 0 ? EIO : errno;
+            std::fprintf(stderr, "veska-run: cannot write the standard output: %s\n", std::strerror(error));
+            outputs_ok = false;
+            break;
+        }
         if (options.screenshot_every > 0 && frames % options.screenshot_every == 0) {
             outputs_ok = screenshot(frame_file_name(options.screenshot_directory, frames), options) && outputs_ok;
         }
@@ -353,6 +386,7 @@ int run(const RunOptions& options, const char* argv0) {
         outputs_ok = false;
     }
     if (options.stats) print_stats(frames, instructions, host_seconds);
+    if (interrupted) return interrupted_status();
     if (!outputs_ok) return EXIT_FATAL;
     return error_messages > 0 ? EXIT_ERROR_MESSAGES : 0;
 }
@@ -364,6 +398,7 @@ int run(const RunOptions& options, const char* argv0) {
 using namespace veska;
 
 int main(int argc, char** argv) {
+    catch_signals();
     RunOptions options;
     if (std::optional<int> status = parse_run_options(argc, argv, options)) return *status;
     return run(options, argv[0]);
