@@ -102,6 +102,7 @@
           const [id, text, enabled, kind] = item;
           const button = document.createElement('button');
           labelled(button, text);
+          button.dataset.label = plainText(text);
           button.dataset.id = id;
           button.disabled = !enabled;
           if (kind === 'check') button.setAttribute('aria-checked', 'false');
@@ -139,7 +140,7 @@
   }
 
   function button(text, action, isDefault = false) {
-    const node = element('button', { type: 'button' });
+    const node = element('button', { type: 'button', 'data-label': plainText(text) });
     labelled(node, text);
     if (isDefault) node.dataset.default = 'true';
     node.addEventListener('click', action);
@@ -393,6 +394,7 @@
   const tape = { path: '', key: '', stamp: 0 };
   function tapeInserted(path, writable) {
     tape.path = path;
+    status.tapePath = path;
     tape.key = writable ? `k7/${path.split('/').pop()}` : '';
     tape.stamp = writable ? veska.FS.stat(path).mtime.getTime() : 0;
     enableItem(9101, true);
@@ -407,7 +409,8 @@
   }
 
   function openTape(path, readOnly, create) {
-    const inserted = veska._veska_open_k7(path, readOnly ? 1 : 0, create ? 1 : 0) !== 0;
+    const inserted = veska.ccall('veska_open_k7', 'number', ['string', 'number', 'number'],
+                                 [path, readOnly ? 1 : 0, create ? 1 : 0]) !== 0;
     if (inserted) tapeInserted(path, !readOnly);
     return inserted;
   }
@@ -452,14 +455,16 @@
       element('div', { class: 'buttons' }, ok, cancel)], { name: 'open-k7' });
   }
 
+  const loadCartridgeFile = (path) => veska.ccall('veska_load_cartridge', 'number', ['string'], [path]);
+
   async function loadCartridge(file) {
     if (!file) return;
-    veska._veska_load_cartridge(writeFile('/cartridges', file.name, await bytesOf(file)));
+    loadCartridgeFile(writeFile('/cartridges', file.name, await bytesOf(file)));
   }
 
   async function loadState(file) {
     if (!file) return;
-    veska._veska_load_state(writeFile('/states', 'load.vst', await bytesOf(file)));
+    veska.ccall('veska_load_state', 'number', ['string'], [writeFile('/states', 'load.vst', await bytesOf(file))]);
   }
 
   function saveState() {
@@ -528,6 +533,7 @@
         await keepTape();
         veska._veska_command(id);
         tape.path = '';
+        status.tapePath = '';
         tape.key = '';
         enableItem(9101, false);
         break;
@@ -622,7 +628,7 @@
     const cartridge = parameters.get('cartridge');
     try {
       if (k7) openTape(writeFile('/k7', k7.split('/').pop(), await fetchBeside(k7)), true, false);
-      if (cartridge) veska._veska_load_cartridge(writeFile('/cartridges', cartridge.split('/').pop(), await fetchBeside(cartridge)));
+      if (cartridge) loadCartridgeFile(writeFile('/cartridges', cartridge.split('/').pop(), await fetchBeside(cartridge)));
     } catch (error) {
       message('VESKA error', String(error.message || error), '', false, false);
     }

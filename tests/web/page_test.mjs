@@ -1,0 +1,348 @@
+// The web page in headless Chromium, driven by playwright-core, used as a
+// person would: it loads with no console error, shows the free ROM's
+// prompt, takes keys, LOADs and RUNs a K7 given through its file input,
+// saves a state that loads again after a reload, warns about a ROM image of
+// the wrong size and keeps it in the browser's storage, and plays samples
+// at the machine's rate. Pictures are compared with veska-run's screenshots
+// of the same frames.
+//
+//   node page_test.mjs SITE_DIR VESKA_RUN VESKA_ASM FREE_ROM_IMAGE
+import { strict as assert } from 'node:assert';
+import { execFileSync } from 'node:child_process';
+import fs from 'node:fs';
+import http from 'node:http';
+import os from 'node:os';
+import path from 'node:path';
+import zlib from 'node:zlib';
+import { chromium } from 'playwright-core';
+
+const [site, veskaRun, veskaAsm, freeRom] = process.argv.slice(2).map((arg) => path.resolve(arg));
+if (process.argv.length < 6) {
+  console.error('usage: node page_test.mjs SITE_DIR VESKA_RUN VESKA_ASM FREE_ROM_IMAGE');
+  process.exit(2);
+}
+const scratch = fs.mkdtempSync(path.join(os.tmpdir(), 'veska-web-'));
+const WIDTH = 336;
+const HEIGHT = 216;
+
+// ---- A static file server for the page and the files beside it.
+const TYPES = { '.html': 'text/html', '.js': 'text/javascript', '.css': 'text/css', '.wasm': 'application/wasm' };
+const server = http.createServer((request, response) => {
+  const name = decodeURIComponent(new URL(request.url, 'http://localhost').pathname);
+  const file = path.join(site, name === '/' ? 'index.html' : name);
+  if (!file.startsWith(path.resolve(site)) || !fs.existsSync(file) || fs.statSync(file).isDirectory()) {
+    response.writeHead(404);
+    response.end();
+    return;
+  }
+  response.writeHead(200, { 'Content-Type': TYPES[path.extname(file)] || 'application/octet-stream' });
+  fs.createReadStream(file).pipe(response);
+});
+await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
+const base = `http://127.0.0.1:${server.address().port}/`;
+
+// ---- Pictures: veska-run's PNG (8-bit RGB) and the page's canvas, both as
+// 336 x 216 RGB bytes.
+function decodePng(bytes) {
+  let at = 8;
+  let width = 0;
+  let height = 0;
+  const data = [];
+  while (at < bytes.length) {
+    const length = bytes.readUInt32BE(at);
+    const type = bytes.toString('latin1', at + 4, at + 8);
+    const body = bytes.subarray(at + 8, at + 8 + length);
+    if (type === 'IHDR') {
+      width = body.readUInt32BE(0);
+      height = body.readUInt32BE(4);
+      assert.equal(body[8], 8, 'PNG bit depth');
+      assert.equal(body[9], 2, 'PNG colour type RGB');
+    } else if (type === 'IDAT') {
+      data.push(body);
+    }
+    at += 12 + length;
+  }
+  const raw = zlib.inflateSync(Buffer.concat(data));
+  const stride = width * 3;
+  const out = Buffer.alloc(stride * height);
+  for (let y = 0; y < height; y++) {
+    const filter = raw[y * (stride + 1)];
+    const line = raw.subarray(y * (stride + 1) + 1, (y + 1) * (stride + 1));
+    for (let x = 0; x < stride; x++) {
+      const left = x >= 3 ? out[y * stride + x - 3] : 0;
+      const up = y > 0 ? out[(y - 1) * stride + x] : 0;
+      const upLeft = x >= 3 && y > 0 ? out[(y - 1) * stride + x - 3] : 0;
+      let value = line[x];
+      if (filter === 1) value += left;
+      else if (filter === 2) value += up;
+      else if (filter === 3) value += (left + up) >> 1;
+      else if (filter === 4) {
+        const p = left + up - upLeft;
+        const pa = Math.abs(p - left);
+        const pb = Math.abs(p - up);
+        const pc = Math.abs(p - upLeft);
+        value += pa <= pb && pa <= pc ? left : pb <= pc ? up : upLeft;
+      }
+      out[y * stride + x] = value & 0xFF;
+    }
+  }
+  return { width, height, rgb: out };
+}
+
+function runPicture(args) {
+  const shot = path.join(scratch, `run-${Math.random().toString(36).slice(2)}.png`);
+  execFileSync(veskaRun, ['--rom', freeRom, ...args, '--screenshot', shot], { stdio: ['ignore', 'ignore', 'pipe'] });
+  const png = decodePng(fs.readFileSync(shot));
+  assert.equal(png.width, WIDTH);
+  assert.equal(png.height, HEIGHT);
+  return png.rgb;
+}
+
+async function canvasPicture(page) {
+  const base64 = await page.evaluate(() => {
+    const canvas = document.getElementById('screen');
+    const data = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
+    let text = '';
+    for (let i = 0; i < data.length; i += 4) text += String.fromCharCode(data[i], data[i + 1], data[i + 2]);
+    return btoa(text);
+  });
+  return Buffer.from(base64, 'base64');
+}
+
+// The pixels where two pictures differ, as a bounding box (null: none).
+function difference(a, b) {
+  let box = null;
+  for (let y = 0; y < HEIGHT; y++) {
+    for (let x = 0; x < WIDTH; x++) {
+      const i = (y * WIDTH + x) * 3;
+      if (a[i] === b[i] && a[i + 1] === b[i + 1] && a[i + 2] === b[i + 2]) continue;
+      if (!box) box = { left: x, top: y, right: x, bottom: y };
+      box.left = Math.min(box.left, x);
+      box.right = Math.max(box.right, x);
+      box.top = Math.min(box.top, y);
+      box.bottom = Math.max(box.bottom, y);
+    }
+  }
+  return box;
+}
+
+// Identical, except perhaps one 8 x 8 text cell: the cursor, which blinks
+// on the machine's frame count, which a person's typing does not fix.
+function assertSameButCursor(actual, expected) {
+  const box = difference(actual, expected);
+  if (!box) return;
+  const cell = (v) => Math.floor((v - 8) / 8);
+  assert.ok(cell(box.left) === cell(box.right) && cell(box.top) === cell(box.bottom),
+            `pictures differ beyond one cell: ${JSON.stringify(box)}`);
+}
+
+// ---- The page.
+const browser = await chromium.launch({
+  executablePath: process.env.CHROMIUM || '/usr/bin/chromium',
+  args: ['--no-sandbox', '--autoplay-policy=no-user-gesture-required'],
+});
+
+async function openPage(query = '', context = null) {
+  const owned = context === null;
+  const browserContext = context || await browser.newContext({ acceptDownloads: true });
+  const page = await browserContext.newPage();
+  const errors = [];
+  page.on('console', (entry) => { if (entry.type() === 'error') errors.push(entry.text()); });
+  page.on('pageerror', (error) => errors.push(String(error)));
+  await page.goto(base + query);
+  await page.waitForFunction(() => window.veskaPage && window.veskaPage.firstPictureMs !== null);
+  return { page, errors, context: browserContext, close: () => (owned ? browserContext.close() : page.close()) };
+}
+
+const framesRun = (page) => page.evaluate(() => window.veskaPage.module._veska_frames_run());
+async function waitForFrames(page, frames) {
+  await page.waitForFunction((n) => window.veskaPage.module._veska_frames_run() >= n, frames, { timeout: 30000 });
+}
+// The picture once the machine has stopped at its frame and been drawn since.
+async function stoppedPicture(page, frames) {
+  await waitForFrames(page, frames);
+  const drawn = await page.evaluate(() => window.veskaPage.module._veska_pictures_drawn());
+  await page.waitForFunction((n) => window.veskaPage.module._veska_pictures_drawn() > n, drawn);
+  assert.equal(await framesRun(page), frames);
+  return canvasPicture(page);
+}
+
+// A menu item by its popup and its id (9001-9032 as on the desktop).
+async function menu(page, popup, id) {
+  await page.click(`#menubar button[data-menu="${popup}"]`);
+  await page.click(`#menubar .menu.open li button[data-id="${id}"]`);
+}
+
+// The PC keys at the places of the MO5's keys for these characters (the
+// MO5 keyboard is AZERTY, laid over the PC's by position).
+const PC_CODE = { A: 'KeyQ', Z: 'KeyW', Q: 'KeyA', W: 'KeyZ', M: 'Semicolon', ' ': 'Space', '\n': 'Enter' };
+async function typeOnMo5(page, text) {
+  for (const c of text) {
+    const code = PC_CODE[c] || (/[0-9]/.test(c) ? `Digit${c}` : `Key${c}`);
+    await page.keyboard.press(code, { delay: 30 });
+  }
+}
+
+const tests = [];
+const test = (name, body) => tests.push({ name, body });
+
+test('the page loads with no console error and shows the free ROM prompt, as veska-run does', async () => {
+  const { page, errors, close } = await openPage('?frames=60');
+  const picture = await stoppedPicture(page, 60);
+  assert.equal(difference(picture, runPicture(['--frames', '60'])), null);
+  // The prompt's screen: the paper is the ROM's blue.
+  const paper = picture.subarray((100 * WIDTH + 300) * 3, (100 * WIDTH + 300) * 3 + 3);
+  assert.deepEqual([...paper], [0, 0, 255]);
+  assert.deepEqual(errors, []);
+  await close();
+});
+
+test('typing HELP in the page gives veska-run\'s --type HELP picture of the same frames', async () => {
+  const { page, errors, close } = await openPage('?type=HELP%0A&frames=130');
+  const picture = await stoppedPicture(page, 130);
+  const expected = runPicture(['--frames', '130', '--type', 'HELP\\n']);
+  assert.notEqual(difference(expected, runPicture(['--frames', '130'])), null, 'HELP changes the screen');
+  assert.equal(difference(picture, expected), null);
+  assert.deepEqual(errors, []);
+  await close();
+});
+
+test('keys pressed on the canvas reach the MO5 by position', async () => {
+  const { page, errors, close } = await openPage();
+  await page.click('#screen');
+  await typeOnMo5(page, 'HELP\n');
+  await page.waitForTimeout(800);
+  assertSameButCursor(await canvasPicture(page), runPicture(['--frames', '200', '--type', 'HELP\\n']));
+  // Keys go to the MO5 only while the canvas has the focus.
+  await page.click('#menubar button[data-menu="Help"]');
+  await page.keyboard.press('KeyX', { delay: 30 });
+  await page.keyboard.press('Escape');
+  await page.waitForTimeout(300);
+  assertSameButCursor(await canvasPicture(page), runPicture(['--frames', '200', '--type', 'HELP\\n']));
+  assert.deepEqual(errors, []);
+  await close();
+});
+
+test('a K7 given through the file input LOADs and RUNs a program written by veska-asm', async () => {
+  const source = path.join(scratch, 'program.asm');
+  const tape = path.join(scratch, 'program.k7');
+  fs.copyFileSync(new URL('program.asm', import.meta.url), source);
+  execFileSync(veskaAsm, ['--format', 'k7', '-o', tape, source]);
+  const { page, errors, close } = await openPage();
+  await menu(page, 'File', 9001);
+  await page.setInputFiles('.dialog[data-name="open-k7"] input[name="k7-file"]', tape);
+  await page.click('.dialog[data-name="open-k7"] button[data-label="Open"]');
+  await page.waitForFunction(() => window.veskaPage.tapePath);
+  assert.equal(await page.isEnabled('#menubar button[data-id="9004"]'), true, 'Close k7 enabled');
+  assert.equal(await page.isEnabled('#menubar button[data-id="9001"]'), false, 'Open k7 grayed');
+  await page.click('#screen');
+  const typed = 'LOAD\nRUN 4000\nDUMP 4100\n';
+  await typeOnMo5(page, typed);
+  // Quick taps take turns, 6 frames each: the last has gone in by now.
+  await page.waitForTimeout(4000);
+  const expected = runPicture(['--frames', '400', '--type-at', '10', '--type', typed.replaceAll('\n', '\\n'),
+                               '--k7', tape]);
+  assertSameButCursor(await canvasPicture(page), expected);
+  assert.deepEqual(errors, []);
+  await close();
+});
+
+test('a state saved and downloaded loads again after a reload: same picture', async () => {
+  const context = await browser.newContext({ acceptDownloads: true });
+  const first = await openPage('?type=HELP%0A&frames=150', context);
+  const saved = await stoppedPicture(first.page, 150);
+  const downloading = first.page.waitForEvent('download');
+  await menu(first.page, 'Tools', 9022);
+  const state = path.join(scratch, 'saved.vst');
+  await (await downloading).saveAs(state);
+  assert.deepEqual(first.errors, []);
+  // The page again, its machine afresh with nothing typed.
+  await first.page.goto(`${base}?frames=150`);
+  await first.page.waitForFunction(() => window.veskaPage && window.veskaPage.firstPictureMs !== null);
+  await stoppedPicture(first.page, 150);
+  assert.notEqual(difference(await canvasPicture(first.page), saved), null, 'the new page starts afresh');
+  const choosing = first.page.waitForEvent('filechooser');
+  await menu(first.page, 'Tools', 9023);
+  await (await choosing).setFiles(state);
+  await first.page.waitForTimeout(500);
+  assert.equal(difference(await canvasPicture(first.page), saved), null);
+  assert.deepEqual(first.errors, []);
+  await context.close();
+});
+
+test('a ROM image that is not 16,384 bytes is warned about, kept for the next visit and forgotten', async () => {
+  const short = path.join(scratch, 'veska.sys');
+  fs.writeFileSync(short, fs.readFileSync(freeRom).subarray(0, 16000));
+  const context = await browser.newContext();
+  const { page, errors } = await openPage('', context);
+  const choosing = page.waitForEvent('filechooser');
+  await menu(page, 'File', 9102);
+  await (await choosing).setFiles(short);
+  const dialog = '.dialog[data-name="message"]';
+  await page.waitForSelector(dialog);
+  assert.equal(await page.textContent(`${dialog} h2`), 'Warning');
+  assert.equal(await page.textContent(`${dialog} .text`), 'The ROM image veska.sys has 16000 bytes, not 16384');
+  await page.click(`${dialog} button`);
+  // The next visit starts on the same image, with the same warning.
+  await page.reload();
+  await page.waitForSelector(dialog);
+  assert.equal(await page.textContent(`${dialog} .text`), 'The ROM image veska.sys has 16000 bytes, not 16384');
+  await page.click(`${dialog} button`);
+  await menu(page, 'File', 9103);
+  await page.reload();
+  await page.waitForFunction(() => window.veskaPage && window.veskaPage.firstPictureMs !== null);
+  await page.waitForTimeout(300);
+  assert.equal(await page.$(dialog), null, 'no warning with the free ROM');
+  assert.deepEqual(errors, []);
+  await context.close();
+});
+
+test('the sound graph takes the machine\'s samples at their rate and plays at 22,050 a second', async () => {
+  const { page, errors, close } = await openPage();
+  await page.click('#screen');
+  await page.waitForFunction(() => window.veskaPage.audio && window.veskaPage.audio.state === 'running');
+  await page.waitForTimeout(500);
+  const measure = () => page.evaluate(async () => ({ stats: await window.veskaPage.soundStats(),
+                                                      frames: window.veskaPage.module._veska_frames_run(),
+                                                      now: performance.now() }));
+  const before = await measure();
+  await page.waitForTimeout(3000);
+  const after = await measure();
+  const frames = after.frames - before.frames;
+  const received = after.stats.received - before.stats.received;
+  // 7,400 instructions a frame in periods of 17 with a sample each: 436 a frame.
+  assert.equal(received, frames * 436, `${received} samples for ${frames} frames`);
+  const seconds = (after.now - before.now) / 1000;
+  const frameRate = frames / seconds;
+  assert.ok(frameRate > 45 && frameRate < 55, `${frameRate.toFixed(1)} frames a second`);
+  const playRate = (after.stats.played - before.stats.played) / (after.stats.time - before.stats.time);
+  assert.ok(Math.abs(playRate - 22050) < 100, `played at ${playRate.toFixed(0)} a second`);
+  const latency = after.stats.queued / 22050 + after.stats.baseLatency + after.stats.outputLatency;
+  console.log(`  sound: ${(received / seconds).toFixed(0)} samples a second received, ` +
+              `${playRate.toFixed(0)} played, latency ${(latency * 1000).toFixed(0)} ms`);
+  assert.deepEqual(errors, []);
+  await close();
+});
+
+test('the page\'s files are under 1 MB compressed', async () => {
+  let total = 0;
+  for (const name of fs.readdirSync(site)) total += zlib.gzipSync(fs.readFileSync(path.join(site, name)), { level: 9 }).length;
+  console.log(`  size: ${total} bytes gzip-compressed`);
+  assert.ok(total < 1024 * 1024, `${total} bytes`);
+});
+
+let failed = 0;
+for (const { name, body } of tests) {
+  try {
+    await body();
+    console.log(`ok - ${name}`);
+  } catch (error) {
+    failed++;
+    console.log(`not ok - ${name}\n  ${String(error.stack || error).replaceAll('\n', '\n  ')}`);
+  }
+}
+await browser.close();
+server.close();
+fs.rmSync(scratch, { recursive: true, force: true });
+console.log(failed === 0 ? `all ${tests.length} web tests passed` : `${failed} of ${tests.length} web tests failed`);
+process.exit(failed === 0 ? 0 : 1);
