@@ -29,7 +29,7 @@ void BM_run_frame(benchmark::State& state) {
         instructions += frame_instruction_count;
         if (audio_stream.write_index > 8000) audio_buffer_returned(1 - audio_stream.fill_buffer);
     }
-    if (!headless_platform.messages.empty()) state.SkipWithError("the program stopped");
+    if (!headless().messages.empty()) state.SkipWithError("the program stopped");
     state.counters["instructions/s"] =
         benchmark::Counter(static_cast<double>(instructions), benchmark::Counter::kIsRate);
 }
@@ -50,7 +50,7 @@ void BM_run_frame_cycle_timing(benchmark::State& state) {
         if (audio_stream.write_index > 8000) audio_buffer_returned(1 - audio_stream.fill_buffer);
     }
     timing_settings.cycle_timing = false;
-    if (!headless_platform.messages.empty()) state.SkipWithError("the program stopped");
+    if (!headless().messages.empty()) state.SkipWithError("the program stopped");
     state.counters["instructions/s"] =
         benchmark::Counter(static_cast<double>(instructions), benchmark::Counter::kIsRate);
 }

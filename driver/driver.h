@@ -45,6 +45,16 @@ void run_frame(int32_t budget);
 // from an earlier frame, its first sample at its start.
 void restart_cycle_clock();
 
+// Cycle timing from one frame to the next (saved in state files, so that a
+// loaded machine goes on exactly as it would have).
+struct CycleFrames {
+    bool running = false;         // the last frame ran in cycle timing to its end
+    int32_t carry = 0;            // cycles past that frame's end: overrun and interrupt
+    int64_t units_per_cycle = 0;  // cycle_sample_units_for the speed of that frame
+    int64_t next_sample = 0;      // the next sample point, in units from the next frame's start
+};
+extern CycleFrames cycle_frames;
+
 // start_up.cpp
 // The machine's part of the start-up, after the program directory, the
 // display objects and the audio device and before the timers: the ROM image
@@ -101,12 +111,27 @@ void hook_tape_write_byte();
 void update_tape_menu(bool tape_unit_connected);
 
 // light_pen.cpp
+// Where the light pen points, in MO5 screen coordinates: 0-319 across and
+// 0-199 down are the screen, other values the border or beyond. The ROM is
+// told the point for x in 0..320 and y in 0..200 (both ends included), and
+// that the pen sees nothing elsewhere.
+constexpr int32_t PEN_OFF_SCREEN = -1;
 struct MouseState {
-    uint32_t mouse_x = 0;  // drawing-area position, 0..65535
-    uint32_t mouse_y = 0;
-    bool mouse_button = false;
+    int32_t pen_x = PEN_OFF_SCREEN;
+    int32_t pen_y = PEN_OFF_SCREEN;
+    bool mouse_button = false;  // the pen is pressed
 };
 extern MouseState mouse_state;
+
+// The pen's point for a pointer at (area_x, area_y) of a drawing area that
+// shows the framebuffer from its origin at zoom_x x zoom_y: the front ends'
+// conversion from the mouse. Positions are 0..65535 (a 16-bit window
+// coordinate, so one left or above the area wraps to a large value).
+struct PenPoint {
+    int32_t x;
+    int32_t y;
+};
+PenPoint pen_point_in_drawing_area(uint32_t area_x, uint32_t area_y, int zoom_x, int zoom_y);
 
 void hook_light_pen_button();
 void hook_light_pen_position();

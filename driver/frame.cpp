@@ -11,12 +11,14 @@
 #include "cycles.h"
 #include "driver.h"
 #include "machine.h"
+#include "reports.h"
 
 namespace veska {
 
 SpeedSettings speed_settings;
 TimingSettings timing_settings;
 uint32_t instructions_per_sample = instructions_per_sample_for(100);
+CycleFrames cycle_frames;
 
 namespace {
 
@@ -75,10 +77,7 @@ void report_illegal_opcode(ExecStatus status) {
     char text[64];
     std::snprintf(text, sizeof text, "Illegal 6809 operation code\nCode = %02x at PC = %04x",
                   static_cast<unsigned>(status), static_cast<unsigned>(cpu.PC));
-    MessageBoxRequest message;
-    message.text = text;
-    message.caption = "VESKA error";
-    platform_message_box(message);
+    report_error(text);
 }
 
 void capture_instruction(TracedInstruction& traced) {
@@ -122,15 +121,6 @@ bool run_period_traced(uint32_t count, TraceFunction trace) {
     }
     return true;
 }
-
-// Cycle timing from one frame to the next.
-struct CycleFrames {
-    bool running = false;       // the last frame ran in cycle timing to its end
-    int32_t carry = 0;          // cycles past that frame's end: overrun and interrupt
-    int64_t units_per_cycle = 0;
-    int64_t next_sample = 0;    // the next sample point, in units from this frame's start
-};
-CycleFrames cycle_frames;
 
 // The instructions up to the cycle count `limit`, untraced: batches that
 // stop early only at a hook or an undefined opcode. False when an undefined

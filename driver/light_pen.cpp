@@ -1,5 +1,6 @@
-// The MO5 light pen, answered from the host mouse: the left button presses
-// the pen, the pointer position over the drawing area is where it points.
+// The MO5 light pen, answered from where the front end says it points (the
+// host mouse over the drawing area, in MO5 screen coordinates) and whether
+// it is pressed (the left button).
 #include "cpu.h"
 #include "driver.h"
 #include "shared.h"
@@ -17,17 +18,24 @@ void hook_light_pen_button() {
 }
 
 void hook_light_pen_position() {
-    // Unsigned arithmetic: a point in the left or top border wraps to a huge
-    // value and is rejected with the rest. 0..320 and 0..200 are accepted.
-    uint32_t x = mouse_state.mouse_x / static_cast<uint32_t>(zoom_settings.zoom_x) - 8;
-    uint32_t y = mouse_state.mouse_y / static_cast<uint32_t>(zoom_settings.zoom_y) - 8;
-    if (!device_settings.light_pen || x > 320 || y > 200) {
-        x = 0xFFFF;
-        y = 0xFFFF;
+    uint32_t x = 0xFFFF;
+    uint32_t y = 0xFFFF;
+    const MouseState& pen = mouse_state;
+    if (device_settings.light_pen && pen.pen_x >= 0 && pen.pen_x <= 320 && pen.pen_y >= 0 && pen.pen_y <= 200) {
+        x = static_cast<uint32_t>(pen.pen_x);
+        y = static_cast<uint32_t>(pen.pen_y);
     }
     // The ROM's caller finds the position on its stack.
     bus_write16(static_cast<uint16_t>(cpu.S + 6), static_cast<uint16_t>(x));
     bus_write16(static_cast<uint16_t>(cpu.S + 8), static_cast<uint16_t>(y));
+}
+
+PenPoint pen_point_in_drawing_area(uint32_t area_x, uint32_t area_y, int zoom_x, int zoom_y) {
+    // Each framebuffer pixel is a zoom_x x zoom_y block; the MO5 screen
+    // starts 8 pixels in.
+    const auto x = static_cast<int32_t>((area_x & 0xFFFF) / static_cast<uint32_t>(zoom_x)) - 8;
+    const auto y = static_cast<int32_t>((area_y & 0xFFFF) / static_cast<uint32_t>(zoom_y)) - 8;
+    return {x, y};
 }
 
 }  // namespace veska

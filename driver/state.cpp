@@ -1,19 +1,24 @@
 // State files: the machine written out as a small versioned binary file and
-// read back. Loading decodes and checks the whole file into a record of its
-// own first; the machine is replaced only once every check has passed.
+// read back. Each part of the machine describes its saved fields once, in a
+// function that both writes and reads them (StateIo); loading decodes and
+// checks the whole file into a record of its own first, and the machine is
+// replaced only once every check has passed.
 #include "state.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <memory>
+#include <utility>
 #include <zlib.h>
 
 #include "cpu.h"
+#include "cycles.h"
 #include "driver.h"
 #include "machine.h"
+#include "reports.h"
 #include "version.h"
 #include "whole_file.h"
-
 
 namespace veska {
 
@@ -23,86 +28,26 @@ constexpr size_t VERSION_TEXT_BYTES = 16;
 constexpr size_t HEADER_BYTES = 8 + 4 + VERSION_TEXT_BYTES + 4;
 constexpr size_t CRC_BYTES = 4;
 
-// The off-screen cells 8000-8191 draw into the bottom border; what they
-// left there is kept as colour numbers, 8 pixels a cell.
-constexpr uint16_t BORDER_CELL_FIRST = 8000;
-constexpr size_t BORDER_CELL_COUNT = VIDEO_PLANE_BYTES - BORDER_CELL_FIRST;
-constexpr size_t BORDER_CELL_PIXELS = BORDER_CELL_COUNT * 8;
-
-// The sections of format version 1, in their order in the file.
-enum SectionIndex { CPU_SECTION, PEN_SECTION, CART_SECTION, TAPE_SECTION, VIDEO_SECTION, FRAME_SECTION,
-                    MEMORY_SECTION, SECTION_COUNT };
-struct SectionInfo {
-    char tag[5];
-    size_t length;  // fixed length; the cassette's adds its path
-};
-constexpr SectionInfo SECTIONS[SECTION_COUNT] = {
-    {"CPU ", 22},
-    {"PEN ", 8},
-    {"CART", 1},
-    {"TAPE", 16},
-    {"VIDE", 1 + BORDER_CELL_PIXELS},
-    {"FRAM", 4 + 4 + 1 + AUDIO_BUFFER_BYTES},
-    {"MEM ", 2 + 0x10000 + 4 * BANK_BYTES + VIDEO_PLANE_BYTES},
+// The cassette as a state holds it: the file by its path and place.
+struct SavedTape {
+    bool open = false;
+    bool write_protected = true;
+    uint8_t bit_mask = 0;
+    uint8_t current_byte = 0;
+    uint64_t position = 0;
+    std::string path;  // absolute; empty when closed
 };
 
 // Everything a state holds, decoded and checked.
 struct SavedMachine {
-    uint16_t dp_word, x, y, u, s, ea, d, pc, dummy;
-    uint8_t cc, hidden_a, hidden_cc, hidden_dp;
-    uint32_t mouse_x, mouse_y;
+    CpuRegisters cpu;
+    PenPoint pen;
     bool cartridge_loaded;
-    bool tape_open, write_protected;
-    uint8_t bit_mask, current_byte;
-    uint64_t tape_position;
-    std::string tape_path;
-    uint8_t border_colour;
-    uint8_t border_cells[BORDER_CELL_PIXELS];
-    int32_t frame_instruction_count, write_index;
-    uint8_t level;
-    uint8_t samples[AUDIO_BUFFER_BYTES];
+    SavedTape tape;
+    VideoState video;
+    int32_t frame_instruction_count;
+    CycleFrames cycles;
     MachineMemory memory;
-};
-
-// Little-endian fixed-width writing.
-struct Writer {
-    std::vector<uint8_t>& out;
-    void u8(uint8_t v) { out.push_back(v); }
-    void u16(uint16_t v) { u8(static_cast<uint8_t>(v)), u8(static_cast<uint8_t>(v >> 8)); }
-    void u32(uint32_t v) { u16(static_cast<uint16_t>(v)), u16(static_cast<uint16_t>(v >> 16)); }
-    void u64(uint64_t v) { u32(static_cast<uint32_t>(v)), u32(static_cast<uint32_t>(v >> 32)); }
-    void bytes(const void* data, size_t size) {
-        const auto* p = static_cast<const uint8_t*>(data);
-        out.insert(out.end(), p, p + size);
-    }
-};
-
-// Reading within a range whose length has been checked; reads past it give
-// zeros and clear `ok`.
-struct Reader {
-    const uint8_t* data;
-    size_t size;
-    size_t at = 0;
-    bool ok = true;
-    uint8_t u8() {
-        if (at >= size) {
-            ok = false;
-            return 0;
-        }
-        return data[at++];
-    }
-    uint16_t u16() { return static_cast<uint16_t>(u8() | u8() << 8); }
-    uint32_t u32() { return u16() | static_cast<uint32_t>(u16()) << 16; }
-    uint64_t u64() { return u32() | static_cast<uint64_t>(u32()) << 32; }
-    void bytes(void* out, size_t count) {
-        if (size - at < count || at > size) {
-            ok = false;
-            std::memset(out, 0, count);
-            return;
-        }
-        std::memcpy(out, data + at, count);
-        at += count;
-    }
 };
 
 uint32_t read_le32(const uint8_t* p) {
@@ -113,195 +58,285 @@ uint32_t crc_of(const uint8_t* data, size_t size) {
     return static_cast<uint32_t>(crc32(crc32(0L, Z_NULL, 0), data, static_cast<uInt>(size)));
 }
 
-uint8_t colour_number(uint32_t value) {
-    for (uint8_t i = 0; i < 16; ++i)
-        if (palette.colours[i] == value) return i;
-    return 0;
+// One pass over saved fields: writing appends each little-endian, of fixed
+// width; reading takes them back from a section's payload and checks the
+// values that no machine can have. A read past the payload gives zeros and
+// marks the section short.
+class StateIo {
+public:
+    explicit StateIo(std::vector<uint8_t>& out) : out_(&out) {}
+    StateIo(const uint8_t* data, size_t size, const char* tag) : data_(data), size_(size), tag_(tag) {}
+
+    bool reading() const { return out_ == nullptr; }
+    bool short_read() const { return short_; }
+    size_t consumed() const { return at_; }
+    bool failed() const { return !reason_.empty(); }
+    const std::string& reason() const { return reason_; }
+
+    void u8(uint8_t& v) { v = static_cast<uint8_t>(value(v, 1)); }
+    void u16(uint16_t& v) { v = static_cast<uint16_t>(value(v, 2)); }
+    void u32(uint32_t& v) { v = static_cast<uint32_t>(value(v, 4)); }
+    void u64(uint64_t& v) { v = value(v, 8); }
+    void i32(int32_t& v) { v = static_cast<int32_t>(static_cast<uint32_t>(value(static_cast<uint32_t>(v), 4))); }
+    void i64(int64_t& v) { v = static_cast<int64_t>(value(static_cast<uint64_t>(v), 8)); }
+    // 0 or 1.
+    void flag(bool& v, const char* field) {
+        uint8_t byte = v ? 1 : 0;
+        u8(byte);
+        check(byte <= 1, field);
+        v = byte == 1;
+    }
+    void bytes(uint8_t* data, size_t size) {
+        if (!reading()) {
+            out_->insert(out_->end(), data, data + size);
+            return;
+        }
+        if (size_ - at_ < size) {
+            short_ = true;
+            std::memset(data, 0, size);
+            at_ = size_;
+            return;
+        }
+        std::memcpy(data, data_ + at_, size);
+        at_ += size;
+    }
+    // A length, then the text; at most `max_length` bytes.
+    void text(std::string& v, uint32_t max_length, const char* field) {
+        uint32_t length = static_cast<uint32_t>(std::min<size_t>(v.size(), max_length));
+        u32(length);
+        if (!reading()) {
+            out_->insert(out_->end(), v.begin(), v.begin() + length);
+            return;
+        }
+        if (!check(length <= max_length && size_ - at_ >= length, field)) return;
+        v.assign(reinterpret_cast<const char*>(data_ + at_), length);
+        at_ += length;
+    }
+    // Reading: refuses the file unless `good`, naming the field.
+    bool check(bool good, const char* field) {
+        if (!reading() || good || failed() || short_) return true;
+        reason_ = std::string("section '") + tag_ + "': bad " + field;
+        return false;
+    }
+
+private:
+    uint64_t value(uint64_t v, int width) {
+        if (!reading()) {
+            for (int i = 0; i < width; ++i) out_->push_back(static_cast<uint8_t>(v >> (8 * i)));
+            return v;
+        }
+        if (size_ - at_ < static_cast<size_t>(width)) {
+            short_ = true;
+            at_ = size_;
+            return 0;
+        }
+        uint64_t read = 0;
+        for (int i = 0; i < width; ++i) read |= static_cast<uint64_t>(data_[at_++]) << (8 * i);
+        return read;
+    }
+
+    std::vector<uint8_t>* out_ = nullptr;
+    const uint8_t* data_ = nullptr;
+    size_t size_ = 0;
+    size_t at_ = 0;
+    const char* tag_ = "";
+    bool short_ = false;
+    std::string reason_;
+};
+
+// --- The saved fields of each part, one line each -----------------------
+
+void cpu_fields(StateIo& io, CpuRegisters& r) {
+    for (uint16_t* v : {&r.dp_word, &r.X, &r.Y, &r.U, &r.S, &r.ea, &r.D}) io.u16(*v);
+    io.u8(r.CC);
+    io.u16(r.PC);
+    io.u16(r.dummy);
+    io.u8(r.hidden_a);
+    io.u8(r.hidden_cc);
+    io.u8(r.hidden_dp);
 }
 
-size_t border_cell_pixel(size_t cell_pixel) {
-    size_t offset = BORDER_CELL_FIRST + cell_pixel / 8;
-    return (8 + offset / 40) * FRAMEBUFFER_WIDTH + 8 + 8 * (offset % 40) + cell_pixel % 8;
+void pen_fields(StateIo& io, PenPoint& pen) {
+    io.i32(pen.x);
+    io.i32(pen.y);
 }
 
-// --- Writing -------------------------------------------------------------
+void cartridge_fields(StateIo& io, bool& loaded) { io.flag(loaded, "cartridge flag"); }
 
-void begin_section(Writer& w, SectionIndex index, size_t& length_at) {
-    w.bytes(SECTIONS[index].tag, 4);
-    length_at = w.out.size();
-    w.u32(0);
+void tape_fields(StateIo& io, SavedTape& t) {
+    io.flag(t.open, "open flag");
+    io.flag(t.write_protected, "write protection flag");
+    io.u8(t.bit_mask);
+    io.check((t.bit_mask & (t.bit_mask - 1)) == 0, "bit mask");
+    io.u8(t.current_byte);
+    io.u64(t.position);
+    io.check(t.position <= static_cast<uint64_t>(INT64_MAX), "position");
+    io.text(t.path, STATE_TAPE_PATH_MAX, "path length");
+    if (t.open) {
+        io.check(!t.path.empty() && t.path[0] == '/' && t.path.find('\0') == std::string::npos, "path");
+    } else {
+        io.check(t.path.empty() && t.position == 0, "closed cassette");
+    }
 }
 
-void end_section(Writer& w, size_t length_at) {
-    uint32_t length = static_cast<uint32_t>(w.out.size() - length_at - 4);
-    for (int i = 0; i < 4; ++i) w.out[length_at + static_cast<size_t>(i)] = static_cast<uint8_t>(length >> (8 * i));
+void video_fields(StateIo& io, VideoState& v) {
+    io.u8(v.border_colour);
+    io.check(v.border_colour <= 15, "border colour");
+    io.bytes(v.off_screen_drawn, sizeof v.off_screen_drawn);
+    for (uint8_t drawn : v.off_screen_drawn) io.check(drawn <= 1, "off-screen cell");
 }
 
-void write_sections(Writer& w) {
-    size_t at = 0;
-    begin_section(w, CPU_SECTION, at);
-    for (uint16_t v : {cpu.dp_word, cpu.X, cpu.Y, cpu.U, cpu.S, cpu.ea, cpu.D}) w.u16(v);
-    w.u8(cpu.CC);
-    w.u16(cpu.PC);
-    w.u16(cpu.dummy);
-    w.u8(cpu.hidden_a);
-    w.u8(cpu.hidden_cc);
-    w.u8(cpu.hidden_dp);
-    end_section(w, at);
+void frame_fields(StateIo& io, int32_t& instruction_count) {
+    io.i32(instruction_count);
+    io.check(instruction_count >= 0, "instruction count");
+}
 
-    begin_section(w, PEN_SECTION, at);
-    w.u32(mouse_state.mouse_x);
-    w.u32(mouse_state.mouse_y);
-    end_section(w, at);
+// The cycle clock: what the next frame in cycle timing starts from.
+void cycle_fields(StateIo& io, CycleFrames& c) {
+    io.flag(c.running, "running flag");
+    io.i32(c.carry);
+    io.i64(c.units_per_cycle);
+    io.i64(c.next_sample);
+    if (!c.running) return;
+    // The overrun of one instruction and an interrupt's stacking at most.
+    io.check(c.carry >= 0 && c.carry <= 255, "cycle carry");
+    io.check(c.units_per_cycle >= cycle_sample_units_for(999) && c.units_per_cycle <= cycle_sample_units_for(10),
+             "units per cycle");
+    io.check(c.next_sample >= 0 && c.next_sample <= CYCLE_SAMPLE_SPACING, "next sample point");
+}
 
-    begin_section(w, CART_SECTION, at);
-    w.u8(cartridge_slot.loaded ? 1 : 0);
-    end_section(w, at);
+void memory_fields(StateIo& io, MachineMemory& m) {
+    auto plane = static_cast<uint8_t>(m.video_plane);
+    auto source = static_cast<uint8_t>(m.window_source);
+    io.u8(plane);
+    io.u8(source);
+    io.bytes(m.main, sizeof m.main);
+    io.bytes(m.banks[0], sizeof m.banks);
+    io.bytes(m.colour_plane, sizeof m.colour_plane);
+    io.check(plane <= static_cast<uint8_t>(VideoPlane::COLOUR), "video plane");
+    io.check(source <= static_cast<uint8_t>(WindowSource::BANK_3), "bank window");
+    m.video_plane = static_cast<VideoPlane>(plane);
+    m.window_source = static_cast<WindowSource>(source);
+    // The bank register and the window must agree, as the bus keeps them.
+    const uint8_t bank = m.main[BANK_REGISTER];
+    const uint8_t expected = (bank & 0x04) ? static_cast<uint8_t>(1 + (bank & 0x03)) : 0;
+    io.check((bank & 0xF0) == 0 && source == expected, "bank register");
+}
 
-    begin_section(w, TAPE_SECTION, at);
+// The sections of format version 2, in the order they are written. A reader
+// takes them by tag in any order and passes over tags it does not know; a
+// section longer than its fields (written by a later VESKA) is read for the
+// fields known here.
+struct SectionFields {
+    char tag[5];
+    void (*fields)(StateIo& io, SavedMachine& m);
+};
+constexpr SectionFields SECTIONS[] = {
+    {"CPU ", [](StateIo& io, SavedMachine& m) { cpu_fields(io, m.cpu); }},
+    {"PEN ", [](StateIo& io, SavedMachine& m) { pen_fields(io, m.pen); }},
+    {"CART", [](StateIo& io, SavedMachine& m) { cartridge_fields(io, m.cartridge_loaded); }},
+    {"TAPE", [](StateIo& io, SavedMachine& m) { tape_fields(io, m.tape); }},
+    {"VIDE", [](StateIo& io, SavedMachine& m) { video_fields(io, m.video); }},
+    {"FRAM", [](StateIo& io, SavedMachine& m) { frame_fields(io, m.frame_instruction_count); }},
+    {"CYCL", [](StateIo& io, SavedMachine& m) { cycle_fields(io, m.cycles); }},
+    {"MEM ", [](StateIo& io, SavedMachine& m) { memory_fields(io, m.memory); }},
+};
+constexpr size_t SECTION_COUNT = std::size(SECTIONS);
+
+// The payload length a section's fields take, as written from `m`.
+size_t section_length(const SectionFields& section, SavedMachine& m) {
+    std::vector<uint8_t> scratch;
+    StateIo io(scratch);
+    section.fields(io, m);
+    return scratch.size();
+}
+
+// --- The running machine --------------------------------------------------
+
+void capture(SavedMachine& m) {
+    m.cpu = cpu;
+    m.pen = {mouse_state.pen_x, mouse_state.pen_y};
+    m.cartridge_loaded = cartridge_slot.loaded;
     // A path too long to hold (beyond any the system accepts) is saved as no
     // cassette rather than cut into the name of some other file.
-    const bool open = host_file_is_open(tape_drive.file) && !tape_drive.path.empty() &&
-                      tape_drive.path.size() <= STATE_TAPE_PATH_MAX;
-    int64_t position = open ? host_file_position(tape_drive.file) : 0;
-    const std::string path = open ? tape_drive.path : std::string();
-    w.u8(open ? 1 : 0);
-    w.u8(tape_drive.write_protected ? 1 : 0);
-    w.u8(tape_drive.bit_mask);
-    w.u8(tape_drive.current_byte);
-    w.u64(static_cast<uint64_t>(position < 0 ? 0 : position));
-    w.u32(static_cast<uint32_t>(path.size()));
-    w.bytes(path.data(), path.size());
-    end_section(w, at);
-
-    begin_section(w, VIDEO_SECTION, at);
-    const uint32_t* pixels = framebuffer.pixels;
-    w.u8(pixels != nullptr ? colour_number(pixels[0]) : 0);
-    for (size_t i = 0; i < BORDER_CELL_PIXELS; ++i) {
-        w.u8(pixels != nullptr ? colour_number(pixels[border_cell_pixel(i)]) : 0);
-    }
-    end_section(w, at);
-
-    begin_section(w, FRAME_SECTION, at);
-    w.u32(static_cast<uint32_t>(frame_instruction_count));
-    w.u32(static_cast<uint32_t>(audio_stream.write_index));
-    w.u8(audio_stream.level);
-    w.bytes(audio_stream.buffers[audio_stream.fill_buffer], AUDIO_BUFFER_BYTES);
-    end_section(w, at);
-
-    begin_section(w, MEMORY_SECTION, at);
-    w.u8(static_cast<uint8_t>(machine_memory.video_plane));
-    w.u8(static_cast<uint8_t>(machine_memory.window_source));
-    w.bytes(machine_memory.main, sizeof machine_memory.main);
-    w.bytes(machine_memory.banks, sizeof machine_memory.banks);
-    w.bytes(machine_memory.colour_plane, sizeof machine_memory.colour_plane);
-    end_section(w, at);
+    SavedTape& t = m.tape;
+    t.open = host_file_is_open(tape_drive.file) && !tape_drive.path.empty() &&
+             tape_drive.path.size() <= STATE_TAPE_PATH_MAX;
+    t.write_protected = tape_drive.write_protected;
+    t.bit_mask = tape_drive.bit_mask;
+    t.current_byte = tape_drive.current_byte;
+    const int64_t position = t.open ? host_file_position(tape_drive.file) : 0;
+    t.position = static_cast<uint64_t>(std::max<int64_t>(position, 0));
+    t.path = t.open ? tape_drive.path : std::string();
+    m.video = video_state;
+    m.frame_instruction_count = frame_instruction_count;
+    m.cycles = cycle_frames;
+    m.memory = machine_memory;
 }
 
-// --- Reading -------------------------------------------------------------
+void tape_open_error() { report_error("K7 file open error", MessageIcon::EXCLAMATION); }
 
-bool bad_value(const char* section, const char* field, std::string& reason) {
-    reason = std::string("section '") + section + "': bad " + field;
-    return false;
-}
+void apply(const SavedMachine& m) {
+    // The transfer table points into the live record: it stays.
+    RegisterView table[16];
+    std::memcpy(table, cpu.register_table, sizeof table);
+    cpu = m.cpu;
+    std::memcpy(cpu.register_table, table, sizeof table);
 
-bool read_cpu(Reader& r, SavedMachine& m) {
-    m.dp_word = r.u16();
-    m.x = r.u16();
-    m.y = r.u16();
-    m.u = r.u16();
-    m.s = r.u16();
-    m.ea = r.u16();
-    m.d = r.u16();
-    m.cc = r.u8();
-    m.pc = r.u16();
-    m.dummy = r.u16();
-    m.hidden_a = r.u8();
-    m.hidden_cc = r.u8();
-    m.hidden_dp = r.u8();
-    return true;  // every register value is a valid one
-}
+    machine_memory = m.memory;
+    frame_instruction_count = m.frame_instruction_count;
+    cycle_frames = m.cycles;
 
-bool read_pen(Reader& r, SavedMachine& m, std::string& reason) {
-    m.mouse_x = r.u32();
-    m.mouse_y = r.u32();
-    if (m.mouse_x > 0xFFFF || m.mouse_y > 0xFFFF) return bad_value("PEN ", "mouse position", reason);
-    return true;
-}
+    // Keys and the pen's button are the user's hands: all released.
+    std::memset(key_state.keys, 0, sizeof key_state.keys);
+    mouse_state.pen_x = m.pen.x;
+    mouse_state.pen_y = m.pen.y;
+    mouse_state.mouse_button = false;
 
-bool read_flag(Reader& r, bool& flag) {
-    uint8_t v = r.u8();
-    flag = v == 1;
-    return v <= 1;
-}
+    cartridge_slot.loaded = m.cartridge_loaded;
+    report_menu_item(MENU_LOAD_CARTRIDGE, !m.cartridge_loaded);
+    report_menu_item(MENU_UNLOAD_CARTRIDGE, m.cartridge_loaded);
 
-bool read_cart(Reader& r, SavedMachine& m, std::string& reason) {
-    if (!read_flag(r, m.cartridge_loaded)) return bad_value("CART", "cartridge flag", reason);
-    return true;
-}
+    // The screen, redrawn from memory and the border as it showed.
+    init_palette();
+    video_state = m.video;
+    redraw_screen();
 
-bool read_tape(Reader& r, size_t length, SavedMachine& m, std::string& reason) {
-    if (!read_flag(r, m.tape_open)) return bad_value("TAPE", "open flag", reason);
-    if (!read_flag(r, m.write_protected)) return bad_value("TAPE", "write protection flag", reason);
-    m.bit_mask = r.u8();
-    if (m.bit_mask & (m.bit_mask - 1)) return bad_value("TAPE", "bit mask", reason);
-    m.current_byte = r.u8();
-    m.tape_position = r.u64();
-    uint32_t path_length = r.u32();
-    if (path_length > STATE_TAPE_PATH_MAX || length != SECTIONS[TAPE_SECTION].length + path_length) {
-        return bad_value("TAPE", "path length", reason);
-    }
-    m.tape_path.assign(reinterpret_cast<const char*>(r.data + r.at), path_length);
-    r.at += path_length;
-    if (m.tape_position > static_cast<uint64_t>(INT64_MAX)) return bad_value("TAPE", "position", reason);
-    if (m.tape_open) {
-        if (m.tape_path.empty() || m.tape_path[0] != '/' || m.tape_path.find('\0') != std::string::npos) {
-            return bad_value("TAPE", "path", reason);
+    // The file named may be anyone's: it is only ever reopened read-only
+    // and write-protected.
+    host_file_close(tape_drive.file);
+    tape_drive.path.clear();
+    tape_drive.write_protected = true;
+    tape_drive.bit_mask = m.tape.bit_mask;
+    tape_drive.current_byte = m.tape.current_byte;
+    bool tape_failed = false;
+    if (m.tape.open) {
+        if (host_file_open_existing_locked(tape_drive.file, m.tape.path) &&
+            host_file_seek_to(tape_drive.file, static_cast<int64_t>(m.tape.position))) {
+            tape_drive.path = m.tape.path;
+        } else {
+            host_file_close(tape_drive.file);
+            tape_failed = true;
         }
-    } else if (!m.tape_path.empty() || m.tape_position != 0) {
-        return bad_value("TAPE", "closed cassette", reason);
     }
-    return true;
+    update_tape_menu(device_settings.tape_unit);
+    if (tape_failed) tape_open_error();
 }
 
-bool read_video(Reader& r, SavedMachine& m, std::string& reason) {
-    m.border_colour = r.u8();
-    r.bytes(m.border_cells, sizeof m.border_cells);
-    if (m.border_colour > 15) return bad_value("VIDE", "border colour", reason);
-    for (uint8_t colour : m.border_cells)
-        if (colour > 15) return bad_value("VIDE", "border pixel", reason);
-    return true;
-}
+// --- Reading the frame of a file ------------------------------------------
 
-bool read_frame(Reader& r, SavedMachine& m, std::string& reason) {
-    m.frame_instruction_count = static_cast<int32_t>(r.u32());
-    m.write_index = static_cast<int32_t>(r.u32());
-    m.level = r.u8();
-    r.bytes(m.samples, sizeof m.samples);
-    if (m.frame_instruction_count < 0) return bad_value("FRAM", "instruction count", reason);
-    if (m.write_index < 0 || m.write_index > AUDIO_BUFFER_BYTES) return bad_value("FRAM", "sample index", reason);
-    if (m.level != 0x00 && m.level != 0x80) return bad_value("FRAM", "speaker level", reason);
-    return true;
-}
+struct FoundSection {
+    const uint8_t* tag;
+    const uint8_t* payload;
+    size_t length;
+};
 
-bool read_memory(Reader& r, SavedMachine& m, std::string& reason) {
-    uint8_t plane = r.u8();
-    uint8_t source = r.u8();
-    r.bytes(m.memory.main, sizeof m.memory.main);
-    r.bytes(m.memory.banks, sizeof m.memory.banks);
-    r.bytes(m.memory.colour_plane, sizeof m.memory.colour_plane);
-    if (plane > static_cast<uint8_t>(VideoPlane::COLOUR)) return bad_value("MEM ", "video plane", reason);
-    if (source > static_cast<uint8_t>(WindowSource::BANK_3)) return bad_value("MEM ", "bank window", reason);
-    m.memory.video_plane = static_cast<VideoPlane>(plane);
-    m.memory.window_source = static_cast<WindowSource>(source);
-    // The bank register and the window must agree, as the bus keeps them.
-    uint8_t bank = m.memory.main[BANK_REGISTER];
-    uint8_t expected = (bank & 0x04) ? static_cast<uint8_t>(1 + (bank & 0x03)) : 0;
-    if ((bank & 0xF0) != 0 || source != expected) return bad_value("MEM ", "bank register", reason);
-    return true;
-}
+std::string tag_text(const uint8_t* tag) { return std::string(reinterpret_cast<const char*>(tag), 4); }
 
-bool decode(const uint8_t* data, size_t size, SavedMachine& m, std::string& reason) {
+// The header, the sections' frame and the CRC; `version` and `found` as the
+// file has them.
+bool decode_frame(const uint8_t* data, size_t size, uint32_t& version, std::vector<FoundSection>& found,
+                  std::string& reason) {
     if (size == 0) {
         reason = "empty file";
         return false;
@@ -314,13 +349,13 @@ bool decode(const uint8_t* data, size_t size, SavedMachine& m, std::string& reas
         reason = "truncated";
         return false;
     }
-    uint32_t version = read_le32(data + 8);
+    version = read_le32(data + 8);
     if (version > STATE_FORMAT_VERSION) {
         reason = "format version " + std::to_string(version) + " is newer than this VESKA reads (" +
                  std::to_string(STATE_FORMAT_VERSION) + ")";
         return false;
     }
-    if (version != STATE_FORMAT_VERSION) {
+    if (version < 1) {
         reason = "unknown format version " + std::to_string(version);
         return false;
     }
@@ -341,25 +376,20 @@ bool decode(const uint8_t* data, size_t size, SavedMachine& m, std::string& reas
         return false;
     }
 
-    // The sections' frame: each length must fit, and the CRC follow the last.
-    uint32_t count = read_le32(data + 28);
-    struct Found {
-        size_t at;
-        size_t length;
-    };
-    std::vector<Found> found;
+    // Each length must fit, and the CRC follow the last section.
+    const uint32_t count = read_le32(data + 28);
     size_t at = HEADER_BYTES;
     for (uint32_t i = 0; i < count; ++i) {
         if (size - at < 8) {
             reason = "truncated";
             return false;
         }
-        size_t length = read_le32(data + at + 4);
+        const size_t length = read_le32(data + at + 4);
         if (size - at - 8 < length) {
             reason = "truncated";
             return false;
         }
-        found.push_back({at, length});
+        found.push_back({data + at, data + at + 8, length});
         at += 8 + length;
     }
     if (size - at < CRC_BYTES) {
@@ -374,135 +404,193 @@ bool decode(const uint8_t* data, size_t size, SavedMachine& m, std::string& reas
         reason = "damaged (CRC-32 mismatch)";
         return false;
     }
+    return true;
+}
 
-    if (count != SECTION_COUNT) {
-        reason = std::to_string(count) + " sections, " + std::to_string(SECTION_COUNT) + " expected";
-        return false;
+// --- Version 2 --------------------------------------------------------------
+
+bool decode_version_2(const std::vector<FoundSection>& found, SavedMachine& m, std::string& reason) {
+    for (size_t i = 0; i < found.size(); ++i) {
+        for (size_t j = 0; j < i; ++j) {
+            if (std::memcmp(found[i].tag, found[j].tag, 4) == 0) {
+                reason = "section '" + tag_text(found[i].tag) + "' appears twice";
+                return false;
+            }
+        }
     }
-    for (int i = 0; i < SECTION_COUNT; ++i) {
-        const SectionInfo& info = SECTIONS[i];
-        const uint8_t* tag = data + found[static_cast<size_t>(i)].at;
-        size_t length = found[static_cast<size_t>(i)].length;
-        if (std::memcmp(tag, info.tag, 4) != 0) {
-            reason = "section " + std::to_string(i + 1) + " is '" + std::string(reinterpret_cast<const char*>(tag), 4) +
-                     "', '" + info.tag + "' expected";
+    for (const SectionFields& section : SECTIONS) {
+        const FoundSection* match = nullptr;
+        for (const FoundSection& f : found) {
+            if (std::memcmp(f.tag, section.tag, 4) == 0) match = &f;
+        }
+        if (match == nullptr) {
+            reason = std::string("section '") + section.tag + "' is missing";
             return false;
         }
-        bool length_ok = i == TAPE_SECTION ? length >= info.length && length <= info.length + STATE_TAPE_PATH_MAX
-                                           : length == info.length;
-        if (!length_ok) {
-            reason = std::string("section '") + info.tag + "' has " + std::to_string(length) + " bytes, " +
-                     std::to_string(info.length) + (i == TAPE_SECTION ? " and a path" : "") + " expected";
+        StateIo io(match->payload, match->length, section.tag);
+        section.fields(io, m);
+        if (io.short_read()) {
+            reason = std::string("section '") + section.tag + "' has " + std::to_string(match->length) +
+                     " bytes, " + std::to_string(section_length(section, m)) + " expected";
             return false;
         }
-        Reader r{tag + 8, length};
-        bool ok = false;
-        switch (i) {
-        case CPU_SECTION: ok = read_cpu(r, m); break;
-        case PEN_SECTION: ok = read_pen(r, m, reason); break;
-        case CART_SECTION: ok = read_cart(r, m, reason); break;
-        case TAPE_SECTION: ok = read_tape(r, length, m, reason); break;
-        case VIDEO_SECTION: ok = read_video(r, m, reason); break;
-        case FRAME_SECTION: ok = read_frame(r, m, reason); break;
-        case MEMORY_SECTION: ok = read_memory(r, m, reason); break;
-        default: break;
-        }
-        if (!ok) return false;
-        if (!r.ok || r.at != length) {
-            reason = std::string("section '") + info.tag + "': bad length";
+        if (io.failed()) {
+            reason = io.reason();
             return false;
         }
     }
     return true;
 }
 
-// --- Applying ------------------------------------------------------------
+// --- Version 1 --------------------------------------------------------------
+// Fixed sections in a fixed order. The light pen was kept as a drawing-area
+// position (taken at the zoom in force when loaded, as then), the border as
+// the colour numbers it showed, and the sound buffer being filled, which
+// belongs to the sound device and is now passed over.
 
-void tape_open_error() {
-    MessageBoxRequest message;
-    message.text = "K7 file open error";
-    message.caption = "VESKA error";
-    message.icon = MessageIcon::EXCLAMATION;
-    platform_message_box(message);
+constexpr size_t V1_BORDER_CELL_PIXELS = OFF_SCREEN_CELL_COUNT * 8;
+struct V1Section {
+    char tag[5];
+    size_t length;  // fixed length; the cassette's adds its path
+};
+constexpr V1Section V1_SECTIONS[] = {
+    {"CPU ", 22},
+    {"PEN ", 8},
+    {"CART", 1},
+    {"TAPE", 16},
+    {"VIDE", 1 + V1_BORDER_CELL_PIXELS},
+    {"FRAM", 4 + 4 + 1 + AUDIO_BUFFER_BYTES},
+    {"MEM ", 2 + 0x10000 + 4 * BANK_BYTES + VIDEO_PLANE_BYTES},
+};
+constexpr int V1_TAPE = 3;
+
+void v1_pen_fields(StateIo& io, PenPoint& pen) {
+    uint32_t area_x = 0;
+    uint32_t area_y = 0;
+    io.u32(area_x);
+    io.u32(area_y);
+    io.check(area_x <= 0xFFFF && area_y <= 0xFFFF, "mouse position");
+    pen = pen_point_in_drawing_area(area_x, area_y, zoom_settings.zoom_x, zoom_settings.zoom_y);
 }
 
-void apply(const SavedMachine& m) {
-    cpu.dp_word = m.dp_word;
-    cpu.X = m.x;
-    cpu.Y = m.y;
-    cpu.U = m.u;
-    cpu.S = m.s;
-    cpu.ea = m.ea;
-    cpu.D = m.d;
-    cpu.CC = m.cc;
-    cpu.PC = m.pc;
-    cpu.dummy = m.dummy;
-    cpu.hidden_a = m.hidden_a;
-    cpu.hidden_cc = m.hidden_cc;
-    cpu.hidden_dp = m.hidden_dp;
+// The border colour, and for each off-screen cell whether the pixels shown
+// were its own (drawn after the border) or the border's.
+void v1_video_fields(StateIo& io, SavedMachine& m, std::vector<uint8_t>& cells) {
+    io.u8(m.video.border_colour);
+    io.check(m.video.border_colour <= 15, "border colour");
+    cells.assign(V1_BORDER_CELL_PIXELS, 0);
+    io.bytes(cells.data(), cells.size());
+    for (uint8_t colour : cells) io.check(colour <= 15, "border pixel");
+}
 
-    machine_memory = m.memory;
-    frame_instruction_count = m.frame_instruction_count;
-    // The samples go into whichever buffer the sound device now has us fill.
-    audio_stream.write_index = m.write_index;
-    audio_stream.level = m.level;
-    std::memcpy(audio_stream.buffers[audio_stream.fill_buffer], m.samples, AUDIO_BUFFER_BYTES);
+void v1_off_screen_cells(SavedMachine& m, const std::vector<uint8_t>& cells) {
+    for (int cell = 0; cell < OFF_SCREEN_CELL_COUNT; ++cell) {
+        const size_t offset = OFF_SCREEN_CELL_FIRST + static_cast<size_t>(cell);
+        const uint8_t pixels = m.memory.main[offset];
+        const uint8_t colours = m.memory.colour_plane[offset];
+        bool own = true;
+        for (int i = 0; i < 8; ++i) {
+            const bool foreground = (pixels >> (7 - i)) & 1;
+            const uint8_t colour = foreground ? colours >> 4 : colours & 0x0F;
+            own = own && cells[static_cast<size_t>(cell * 8 + i)] == colour;
+        }
+        m.video.off_screen_drawn[cell] = own ? 1 : 0;
+    }
+}
 
-    // Keys and the pen's button are the user's hands: all released.
-    std::memset(key_state.keys, 0, sizeof key_state.keys);
-    mouse_state.mouse_x = m.mouse_x;
-    mouse_state.mouse_y = m.mouse_y;
-    mouse_state.mouse_button = false;
+void v1_frame_fields(StateIo& io, SavedMachine& m) {
+    io.i32(m.frame_instruction_count);
+    io.check(m.frame_instruction_count >= 0, "instruction count");
+    uint32_t write_index = 0;
+    uint8_t level = 0;
+    io.u32(write_index);
+    io.u8(level);
+    std::vector<uint8_t> samples(AUDIO_BUFFER_BYTES);
+    io.bytes(samples.data(), samples.size());
+    io.check(write_index <= AUDIO_BUFFER_BYTES, "sample index");
+    io.check(level == 0x00 || level == 0x80, "speaker level");
+}
 
-    cartridge_slot.loaded = m.cartridge_loaded;
-    platform_enable_menu_item(MENU_LOAD_CARTRIDGE, !m.cartridge_loaded);
-    platform_enable_menu_item(MENU_UNLOAD_CARTRIDGE, m.cartridge_loaded);
-
-    // The screen, redrawn from memory and the border as it showed.
-    init_palette();
-    fill_border(m.border_colour);
-    for (uint16_t o = 0; o < BORDER_CELL_FIRST; ++o) render_cell(o);
-    if (framebuffer.pixels != nullptr) {
-        for (size_t i = 0; i < BORDER_CELL_PIXELS; ++i) {
-            framebuffer.pixels[border_cell_pixel(i)] = palette.colours[m.border_cells[i]];
+bool decode_version_1(const std::vector<FoundSection>& found, SavedMachine& m, std::string& reason) {
+    if (found.size() != std::size(V1_SECTIONS)) {
+        reason = std::to_string(found.size()) + " sections, " + std::to_string(std::size(V1_SECTIONS)) + " expected";
+        return false;
+    }
+    std::vector<uint8_t> border_cells;
+    for (size_t i = 0; i < found.size(); ++i) {
+        const V1Section& info = V1_SECTIONS[i];
+        const FoundSection& f = found[i];
+        if (std::memcmp(f.tag, info.tag, 4) != 0) {
+            reason = "section " + std::to_string(i + 1) + " is '" + tag_text(f.tag) + "', '" + info.tag + "' expected";
+            return false;
+        }
+        const bool is_tape = static_cast<int>(i) == V1_TAPE;
+        const bool length_ok = is_tape ? f.length >= info.length && f.length <= info.length + STATE_TAPE_PATH_MAX
+                                       : f.length == info.length;
+        if (!length_ok) {
+            reason = std::string("section '") + info.tag + "' has " + std::to_string(f.length) + " bytes, " +
+                     std::to_string(info.length) + (is_tape ? " and a path" : "") + " expected";
+            return false;
+        }
+        StateIo io(f.payload, f.length, info.tag);
+        switch (i) {
+        case 0: cpu_fields(io, m.cpu); break;
+        case 1: v1_pen_fields(io, m.pen); break;
+        case 2: cartridge_fields(io, m.cartridge_loaded); break;
+        case 3: tape_fields(io, m.tape); break;
+        case 4: v1_video_fields(io, m, border_cells); break;
+        case 5: v1_frame_fields(io, m); break;
+        default: memory_fields(io, m.memory); break;
+        }
+        if (io.failed()) {
+            reason = io.reason();
+            return false;
+        }
+        if (io.short_read() || io.consumed() != f.length) {
+            reason = std::string("section '") + info.tag + "': bad length";
+            return false;
         }
     }
+    v1_off_screen_cells(m, border_cells);
+    // Its cycle clock was not saved: the next cycle-timed frame starts it afresh.
+    m.cycles = CycleFrames{};
+    return true;
+}
 
-    // The cassette last, as its message may let frames run. The file named
-    // may be anyone's: it is only ever reopened read-only and write-protected.
-    host_file_close(tape_drive.file);
-    tape_drive.path.clear();
-    tape_drive.write_protected = true;
-    tape_drive.bit_mask = m.bit_mask;
-    tape_drive.current_byte = m.current_byte;
-    bool tape_failed = false;
-    if (m.tape_open) {
-        if (host_file_open_existing_locked(tape_drive.file, m.tape_path) &&
-            host_file_seek_to(tape_drive.file, static_cast<int64_t>(m.tape_position))) {
-            tape_drive.path = m.tape_path;
-        } else {
-            host_file_close(tape_drive.file);
-            tape_failed = true;
-        }
-    }
-    update_tape_menu(device_settings.tape_unit);
-    if (tape_failed) tape_open_error();
+bool decode(const uint8_t* data, size_t size, SavedMachine& m, std::string& reason) {
+    uint32_t version = 0;
+    std::vector<FoundSection> found;
+    if (!decode_frame(data, size, version, found, reason)) return false;
+    return version == 1 ? decode_version_1(found, m, reason) : decode_version_2(found, m, reason);
 }
 
 }  // namespace
 
 std::vector<uint8_t> state_encode() {
+    auto saved = std::make_unique<SavedMachine>();
+    capture(*saved);
     std::vector<uint8_t> out;
-    out.reserve(SECTIONS[MEMORY_SECTION].length + SECTIONS[FRAME_SECTION].length + 4096);
-    Writer w{out};
-    w.bytes(STATE_MAGIC, sizeof STATE_MAGIC);
-    w.u32(STATE_FORMAT_VERSION);
-    char version[VERSION_TEXT_BYTES] = {};
-    std::strncpy(version, VESKA_VERSION, VERSION_TEXT_BYTES - 1);
-    w.bytes(version, VERSION_TEXT_BYTES);
-    w.u32(SECTION_COUNT);
-    write_sections(w);
-    w.u32(crc_of(out.data(), out.size()));
+    out.reserve(sizeof(MachineMemory) + 4096);
+    StateIo io(out);
+    out.insert(out.end(), STATE_MAGIC, STATE_MAGIC + sizeof STATE_MAGIC);
+    uint32_t version = STATE_FORMAT_VERSION;
+    io.u32(version);
+    char version_text[VERSION_TEXT_BYTES] = {};
+    std::strncpy(version_text, VESKA_VERSION, VERSION_TEXT_BYTES - 1);
+    out.insert(out.end(), version_text, version_text + VERSION_TEXT_BYTES);
+    uint32_t count = SECTION_COUNT;
+    io.u32(count);
+    for (const SectionFields& section : SECTIONS) {
+        out.insert(out.end(), section.tag, section.tag + 4);
+        const size_t length_at = out.size();
+        uint32_t length = 0;
+        io.u32(length);
+        section.fields(io, *saved);
+        length = static_cast<uint32_t>(out.size() - length_at - 4);
+        for (size_t i = 0; i < 4; ++i) out[length_at + i] = static_cast<uint8_t>(length >> (8 * i));
+    }
+    uint32_t crc = crc_of(out.data(), out.size());
+    io.u32(crc);
     return out;
 }
 
@@ -541,7 +629,7 @@ void report_state_error(const std::string& reason) {
     message.text = "State file error: " + reason;
     message.caption = "VESKA error";
     message.icon = MessageIcon::EXCLAMATION;
-    platform_message_box(message);
+    report_message(std::move(message), MessageSeverity::ERROR);
 }
 
 }  // namespace veska

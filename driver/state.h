@@ -1,9 +1,11 @@
 // State files: the whole machine saved to a file and brought back, from the
 // desktop's Tools menu and from veska-run. What decides what the machine
 // does next is saved (registers, memory, device registers, the frame
-// runner's count and sample state, the light pen's position, the cartridge
-// flag, the cassette's place); settings, keys held and the mouse button are
-// not. The format is described in the README ("State files").
+// runner's count and cycle clock, where the light pen points, the border
+// and the cells drawn over it, the cartridge flag, the cassette's place);
+// nothing of the host (settings, the picture's pixels, the sound device's
+// buffers), nor the keys held and the pen's button. The format is described
+// in the README ("State files").
 #pragma once
 
 #include <cstddef>
@@ -14,7 +16,8 @@
 namespace veska {
 
 constexpr uint8_t STATE_MAGIC[8] = {'V', 'E', 'S', 'K', 'A', 'S', 'T', 0x1A};
-constexpr uint32_t STATE_FORMAT_VERSION = 1;
+// Files of version 1 are read too.
+constexpr uint32_t STATE_FORMAT_VERSION = 2;
 // Larger files are refused before anything is read.
 constexpr size_t STATE_FILE_MAX_BYTES = 1u << 20;
 // Longest cassette path a state may hold.

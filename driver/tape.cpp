@@ -6,21 +6,13 @@
 #include "cpu.h"
 #include "driver.h"
 #include "machine.h"
+#include "reports.h"
 
 namespace veska {
 
 TapeDrive tape_drive;
 
 namespace {
-
-void tape_message(const char* text, MessageIcon icon = MessageIcon::NONE, const std::string& detail = {}) {
-    MessageBoxRequest message;
-    message.text = text;
-    message.caption = "VESKA error";
-    message.icon = icon;
-    message.detail = detail;
-    platform_message_box(message);
-}
 
 // The K7 file and why its last call failed, for the messages about it.
 std::string file_failure() {
@@ -33,10 +25,10 @@ bool tape_file_open() { return host_file_is_open(tape_drive.file); }
 
 void update_tape_menu(bool tape_unit_connected) {
     bool open = tape_file_open();
-    platform_enable_menu_item(MENU_OPEN_K7, tape_unit_connected && !open);
-    platform_enable_menu_item(MENU_REWIND_K7, tape_unit_connected && open);
-    platform_enable_menu_item(MENU_K7_END, tape_unit_connected && open);
-    platform_enable_menu_item(MENU_CLOSE_K7, tape_unit_connected && open);
+    report_menu_item(MENU_OPEN_K7, tape_unit_connected && !open);
+    report_menu_item(MENU_REWIND_K7, tape_unit_connected && open);
+    report_menu_item(MENU_K7_END, tape_unit_connected && open);
+    report_menu_item(MENU_CLOSE_K7, tape_unit_connected && open);
 }
 
 bool tape_insert(const std::string& path, bool write_protected, bool create) {
@@ -46,7 +38,7 @@ bool tape_insert(const std::string& path, bool write_protected, bool create) {
     // being checked by tape_write_byte. The lock keeps other programs out.
     if (!host_file_open_exclusive(tape_drive.file, path, {.write = !write_protected, .create = create})) {
         tape_drive.path.clear();
-        tape_message("K7 file open error", MessageIcon::EXCLAMATION, file_failure());
+        report_error("K7 file open error", MessageIcon::EXCLAMATION, file_failure());
         return false;
     }
     std::error_code ignored;
@@ -77,7 +69,7 @@ int tape_read_byte() {
     if (count < 0) {
         std::string failure = file_failure();
         tape_close();
-        tape_message("K7 file read error", MessageIcon::NONE, failure);
+        report_error("K7 file read error", MessageIcon::NONE, failure);
         return -2;
     }
     return count == 0 ? 0 : byte;  // past the end: zero bytes for ever
@@ -85,21 +77,21 @@ int tape_read_byte() {
 
 bool tape_write_byte(uint8_t value) {
     if (!device_settings.tape_unit) {
-        tape_message("K7 drive not selected");
+        report_error("K7 drive not selected");
         return false;
     }
     if (tape_drive.write_protected) {
-        tape_message("K7 is write protected");
+        report_error("K7 is write protected");
         return false;
     }
     if (!tape_file_open()) {
-        tape_message("K7 not opened");
+        report_error("K7 not opened");
         return false;
     }
     if (!host_file_write(tape_drive.file, &value, 1)) {
         std::string failure = file_failure();
         tape_close();
-        tape_message("K7 file write error", MessageIcon::NONE, failure);
+        report_error("K7 file write error", MessageIcon::NONE, failure);
         return false;
     }
     return true;

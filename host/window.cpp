@@ -35,6 +35,7 @@
 #include "gamepad.h"
 #include "host.h"
 #include "machine.h"
+#include "reports.h"
 
 namespace veska {
 
@@ -185,6 +186,8 @@ void DisplayWidget::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     if (!painter.isActive()) {
         show_fatal_message(main_window, "Paint error");
+        // Shown once the paint is over, never from inside it.
+        QTimer::singleShot(0, this, [] { deliver_reports(); });
         return;
     }
     // The whole framebuffer at the origin, each pixel a zoom_x x zoom_y block
@@ -246,8 +249,12 @@ void DisplayWidget::mouseMoveEvent(QMouseEvent* event) {
     // seen and the last position inside stays.
     QPoint position = event->position().toPoint();
     if (!rect().contains(position)) return;
-    mouse_state.mouse_x = static_cast<uint16_t>(position.x());
-    mouse_state.mouse_y = static_cast<uint16_t>(position.y());
+    // The machine is told the point in MO5 screen coordinates.
+    const PenPoint point = pen_point_in_drawing_area(static_cast<uint32_t>(position.x()),
+                                                     static_cast<uint32_t>(position.y()), zoom_settings.zoom_x,
+                                                     zoom_settings.zoom_y);
+    mouse_state.pen_x = point.x;
+    mouse_state.pen_y = point.y;
 }
 
 void DisplayWidget::mousePressEvent(QMouseEvent* event) {
@@ -363,8 +370,10 @@ void MainWindow::start_up() {
     main_window = reinterpret_cast<PlatformWindow*>(static_cast<QWidget*>(this));
     set_program_directory();
     create_framebuffer_bitmap();
+    deliver_reports();
     open_audio();
     start_machine();
+    deliver_reports();
     pacing_timer.post_run_frame.store(post_run_frame_event);
     apply_speed_settings();
     // Without SDL's game controllers the keypad alone is the joysticks.
@@ -390,6 +399,9 @@ void MainWindow::customEvent(QEvent* event) {
         in_frame_ = true;
         gamepads_poll();
         run_frame(FRAME_INSTRUCTIONS);
+        // The frame's messages, in the order it raised them; no frame starts
+        // while one is open, as the pending frame is done only afterwards.
+        deliver_reports();
         in_frame_ = false;
         ++frames_run;
     }
@@ -489,7 +501,10 @@ void MainWindow::open_files(std::vector<std::string> paths) {
             QTimer::singleShot(50, this, [this, paths = std::move(paths)]() mutable { open_files(std::move(paths)); });
             return;
         }
-        for (const std::string& path : paths) open_outside_file(path);
+        for (const std::string& path : paths) {
+            open_outside_file(path);
+            deliver_reports();
+        }
     });
 }
 
@@ -521,6 +536,8 @@ void MainWindow::run_command(int id) {
     case MENU_LOAD_STATE: state_load_command(); break;
     default: break;  // "&Debug", "&Help" and unknown ids do nothing
     }
+    // What the command reported, once it is done.
+    deliver_reports();
 }
 
 void MainWindow::apply_zoom(int zoom_x, int zoom_y) {

@@ -12,6 +12,7 @@ namespace veska {
 MachineMemory machine_memory{};
 std::string rom_image_override;
 RomImageFile rom_image_file;
+RomImages rom_images;
 
 namespace {
 
@@ -118,6 +119,15 @@ bool load_rom_file(const std::string& path) {
     // Up to 16 KiB at 0xC000; a shorter file leaves the rest as it was.
     host_file_read(file, machine_memory.main + 0xC000, ROM_IMAGE_BYTES);
     host_file_close(file);
+    std::memcpy(rom_images.system, machine_memory.main + 0xC000, ROM_IMAGE_BYTES);
+    rom_images.system_loaded = true;
+    return true;
+}
+
+bool restore_rom_image() {
+    if (!rom_images.system_loaded) return false;
+    std::memset(machine_memory.main + 0xB000, 0, 0x1000);
+    std::memcpy(machine_memory.main + 0xC000, rom_images.system, ROM_IMAGE_BYTES);
     return true;
 }
 

@@ -1,8 +1,11 @@
 // MO5 cartridges: up to 16 KiB of ROM at 0xB000-0xEFFF, seen through the
 // bank window whenever main memory is selected.
+#include <cstring>
+
 #include "cpu.h"
 #include "host_file.h"
 #include "machine.h"
+#include "reports.h"
 
 namespace veska {
 
@@ -11,30 +14,30 @@ CartridgeSlot cartridge_slot;
 bool load_cartridge_file(const std::string& path) {
     HostFile file;
     if (!host_file_open_read(file, path)) {
-        MessageBoxRequest message;
-        message.text = "Cartridge file opening error";
-        message.caption = "VESKA error";
-        message.icon = MessageIcon::EXCLAMATION;
-        message.detail = path + ": " + host_file_error_text(file.error);
-        platform_message_box(message);
+        report_error("Cartridge file opening error", MessageIcon::EXCLAMATION,
+                     path + ": " + host_file_error_text(file.error));
         return false;
     }
     cartridge_slot.loaded = true;
-    platform_enable_menu_item(MENU_LOAD_CARTRIDGE, false);
-    platform_enable_menu_item(MENU_UNLOAD_CARTRIDGE, true);
+    report_menu_item(MENU_LOAD_CARTRIDGE, false);
+    report_menu_item(MENU_UNLOAD_CARTRIDGE, true);
     // A shorter file leaves the rest of the window as it was.
-    host_file_read(file, machine_memory.main + 0xB000, CARTRIDGE_BYTES);
+    const long count = host_file_read(file, rom_images.cartridge, CARTRIDGE_BYTES);
     host_file_close(file);
+    rom_images.cartridge_bytes = count > 0 ? static_cast<size_t>(count) : 0;
+    std::memcpy(machine_memory.main + 0xB000, rom_images.cartridge, rom_images.cartridge_bytes);
     cpu_reset();
     return true;
 }
 
 void unload_cartridge() {
-    load_rom_image();
+    // The system ROM comes back from memory; the file is read again only if
+    // none was ever loaded.
+    if (!restore_rom_image()) load_rom_image();
     hard_reset();
     cartridge_slot.loaded = false;
-    platform_enable_menu_item(MENU_LOAD_CARTRIDGE, true);
-    platform_enable_menu_item(MENU_UNLOAD_CARTRIDGE, false);
+    report_menu_item(MENU_LOAD_CARTRIDGE, true);
+    report_menu_item(MENU_UNLOAD_CARTRIDGE, false);
 }
 
 }  // namespace veska

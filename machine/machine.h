@@ -60,6 +60,20 @@ struct RomImageFile {
     int error = 0;
 };
 extern RomImageFile rom_image_file;
+// The images behind the ROM areas, apart from the memory the bus reads: the
+// system ROM's 16 KiB as loaded (with whatever a shorter file left in
+// place), so that unloading a cartridge brings it back without reading the
+// file again, and the last cartridge file's bytes.
+struct RomImages {
+    uint8_t system[ROM_IMAGE_BYTES];
+    bool system_loaded = false;
+    uint8_t cartridge[CARTRIDGE_BYTES];
+    size_t cartridge_bytes = 0;  // read from the cartridge file, at most 16 KiB
+};
+extern RomImages rom_images;
+// 0xB000-0xBFFF cleared and the kept system ROM image at 0xC000-0xFFFF, as
+// load_rom_image leaves them; false (nothing changed) if none was loaded.
+bool restore_rom_image();
 
 // video.cpp: the 336 x 216 screen image, pixels B,G,R,0 in memory order,
 // rows top-down. The platform owns the pixel storage; null draws nothing.
@@ -75,7 +89,22 @@ struct Palette {
 };
 extern Palette palette;
 
+// What the screen shows beyond video memory, kept whether or not there is a
+// framebuffer, so that the picture can be rebuilt from the machine alone:
+// the border's colour as last filled, and which of the off-screen cells
+// 8000-8191 (which draw into the bottom border) were drawn since.
+constexpr uint16_t OFF_SCREEN_CELL_FIRST = 8000;
+constexpr int OFF_SCREEN_CELL_COUNT = VIDEO_PLANE_BYTES - OFF_SCREEN_CELL_FIRST;
+struct VideoState {
+    uint8_t border_colour = 0;                         // 0-15
+    uint8_t off_screen_drawn[OFF_SCREEN_CELL_COUNT] = {};  // 1: drawn over the border
+};
+extern VideoState video_state;
+
 void init_palette();
+// The whole framebuffer from video memory and video_state: the border, the
+// 8000 screen cells, then the off-screen cells drawn since the border.
+void redraw_screen();
 void render_cell(uint16_t offset);
 // render_cell with the cell's pixel and colour bytes given: the bus has just
 // stored one of them.

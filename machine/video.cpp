@@ -2,12 +2,15 @@
 // foreground) and the colour-plane byte at the same offset their colours
 // (bits 4-7 foreground, 0-3 background). The 336 x 216 framebuffer is kept
 // current cell by cell as video memory is written, inside an 8-pixel border.
+#include <cstring>
+
 #include "machine.h"
 
 namespace veska {
 
 Framebuffer framebuffer;
 Palette palette;
+VideoState video_state;
 
 namespace {
 
@@ -57,6 +60,21 @@ void fill_row_span(uint32_t* row, int from, int to, uint32_t value) {
     for (int x = from; x < to; ++x) row[x] = value;
 }
 
+// The border's pixels in `colour`; the cells drawn into it are covered.
+void paint_border(uint8_t colour) {
+    if (framebuffer.pixels == nullptr) return;
+    uint32_t value = palette.colours[colour & 0x0F];
+    for (int y = 0; y < FRAMEBUFFER_HEIGHT; ++y) {
+        uint32_t* row = framebuffer.pixels + y * FRAMEBUFFER_WIDTH;
+        if (y < BORDER || y >= FRAMEBUFFER_HEIGHT - BORDER) {
+            fill_row_span(row, 0, FRAMEBUFFER_WIDTH, value);
+        } else {
+            fill_row_span(row, 0, BORDER, value);
+            fill_row_span(row, FRAMEBUFFER_WIDTH - BORDER, FRAMEBUFFER_WIDTH, value);
+        }
+    }
+}
+
 }  // namespace
 
 void init_palette() {
@@ -64,6 +82,7 @@ void init_palette() {
 }
 
 void draw_cell(uint16_t offset, uint8_t pixels, uint8_t colours) {
+    if (offset >= OFF_SCREEN_CELL_FIRST) video_state.off_screen_drawn[offset - OFF_SCREEN_CELL_FIRST] = 1;
     if (framebuffer.pixels == nullptr) return;
     const uint32_t foreground = palette.colours[colours >> 4];
     const uint32_t background = palette.colours[colours & 0x0F];
@@ -83,16 +102,15 @@ void render_cell(uint16_t offset) {
 }
 
 void fill_border(uint8_t colour) {
-    if (framebuffer.pixels == nullptr) return;
-    uint32_t value = palette.colours[colour & 0x0F];
-    for (int y = 0; y < FRAMEBUFFER_HEIGHT; ++y) {
-        uint32_t* row = framebuffer.pixels + y * FRAMEBUFFER_WIDTH;
-        if (y < BORDER || y >= FRAMEBUFFER_HEIGHT - BORDER) {
-            fill_row_span(row, 0, FRAMEBUFFER_WIDTH, value);
-        } else {
-            fill_row_span(row, 0, BORDER, value);
-            fill_row_span(row, FRAMEBUFFER_WIDTH - BORDER, FRAMEBUFFER_WIDTH, value);
-        }
+    video_state.border_colour = colour & 0x0F;
+    std::memset(video_state.off_screen_drawn, 0, sizeof video_state.off_screen_drawn);
+    paint_border(video_state.border_colour);
+}
+
+void redraw_screen() {
+    paint_border(video_state.border_colour);
+    for (uint16_t o = 0; o < VIDEO_PLANE_BYTES; ++o) {
+        if (o < OFF_SCREEN_CELL_FIRST || video_state.off_screen_drawn[o - OFF_SCREEN_CELL_FIRST]) render_cell(o);
     }
 }
 

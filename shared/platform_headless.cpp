@@ -1,6 +1,7 @@
 // The headless platform: records every request instead of showing it.
 #include "platform_headless.h"
 
+#include "reports.h"
 #include "shared.h"
 
 namespace veska {
@@ -18,10 +19,17 @@ PlatformWindow* headless_window() {
 
 void headless_reset() {
     headless_platform = HeadlessPlatform{};
+    report_queue.reports.clear();
     main_window = headless_window();
 }
 
+HeadlessPlatform& headless() {
+    deliver_reports();
+    return headless_platform;
+}
+
 bool headless_menu_enabled(int id) {
+    deliver_reports();
     auto item = headless_platform.menu_items.find(id);
     return item == headless_platform.menu_items.end() || item->second;
 }

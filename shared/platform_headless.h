@@ -27,11 +27,16 @@ extern HeadlessPlatform headless_platform;
 // The window handle that the headless platform stands up as main_window.
 PlatformWindow* headless_window();
 
-// Forgets every recorded request and queued choice, and sets main_window to
-// the headless window.
+// Forgets every recorded request, queued choice and pending report, and sets
+// main_window to the headless window.
 void headless_reset();
 
-// Whether `id` is enabled; an item never set counts as enabled.
+// The headless platform once every pending report of the emulation has been
+// delivered to it (deliver_reports): what a user would have been shown.
+HeadlessPlatform& headless();
+
+// Whether `id` is enabled once the pending reports are delivered; an item
+// never set counts as enabled.
 bool headless_menu_enabled(int id);
 
 }  // namespace veska

@@ -1,6 +1,10 @@
 // The shared records and show_fatal_message.
 #include "shared.h"
 
+#include <utility>
+
+#include "reports.h"
+
 namespace veska {
 
 KeyState key_state{};
@@ -18,8 +22,7 @@ void show_fatal_message(PlatformWindow* window, const std::string& text, const s
     request.detail = detail;
     request.caption = "VESKA fatal error";
     request.system_modal = true;
-    platform_message_box(request);
-    platform_post_close(window);
+    report_message(std::move(request), MessageSeverity::FATAL, window);
 }
 
 }  // namespace veska

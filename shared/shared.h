@@ -83,8 +83,9 @@ extern PlatformWindow* main_window;
 // Directory holding the program file, ending in its separator ("" if none).
 extern std::string program_directory;
 
-// Shows a fatal error (no owner, system-modal, "VESKA fatal error"), then
-// asks `window` to close so the program ends once the message is dismissed.
+// Reports a fatal error (no owner, system-modal, "VESKA fatal error"): the
+// front end shows it, then asks `window` to close so the program ends once
+// the message is dismissed.
 // `detail`: the file and the system's reason, for a message about a file.
 void show_fatal_message(PlatformWindow* window, const std::string& text, const std::string& detail = {});
 

@@ -10,6 +10,7 @@
 #include "harness.h"
 #include "machine.h"
 #include "platform_headless.h"
+#include "reports.h"
 
 using namespace veska;
 
@@ -46,7 +47,7 @@ TEST_F(FrameTest, OneInterruptPerFrame) {
     // The 50th interrupt was just taken; its handler runs in the next frame.
     EXPECT_EQ(cpu.PC, 0xF100);
     EXPECT_EQ(machine_memory.main[0x2100], 49);
-    EXPECT_TRUE(headless_platform.messages.empty());
+    EXPECT_TRUE(headless().messages.empty());
 }
 
 TEST_F(FrameTest, InstructionsAndSamplesPerFrameBySpeed) {
@@ -139,8 +140,13 @@ TEST_F(FrameTest, IllegalOpcodeStopsTheFrameWithoutInterrupt) {
         0x20, 0xFE,              // BRA *
     });
     run_frame(FRAME_INSTRUCTIONS);
-    ASSERT_EQ(headless_platform.messages.size(), 1u);
-    const MessageBoxRequest& message = headless_platform.messages[0];
+    // The frame only reports: the front end shows the message afterwards.
+    EXPECT_TRUE(headless_platform.messages.empty());
+    ASSERT_EQ(report_queue.reports.size(), 1u);
+    EXPECT_EQ(report_queue.reports[0].severity, MessageSeverity::ERROR);
+    ASSERT_EQ(headless().messages.size(), 1u);
+    EXPECT_TRUE(report_queue.reports.empty());
+    const MessageBoxRequest& message = headless().messages[0];
     EXPECT_EQ(message.text, "Illegal 6809 operation code\nCode = 02 at PC = f008");
     EXPECT_EQ(message.caption, "VESKA error");
     EXPECT_EQ(message.owner, nullptr);
@@ -150,7 +156,7 @@ TEST_F(FrameTest, IllegalOpcodeStopsTheFrameWithoutInterrupt) {
     EXPECT_EQ(cpu.PC, 0xF008);
     // The next frame goes on after the undefined opcode.
     run_frame(FRAME_INSTRUCTIONS);
-    EXPECT_EQ(headless_platform.messages.size(), 1u);
+    EXPECT_EQ(headless().messages.size(), 1u);
     EXPECT_EQ(cpu.PC, 0xF100) << "this frame ends with the interrupt";
 }
 
@@ -172,8 +178,8 @@ TEST_F(FrameTest, IllegalMessagesForEachPage) {
         boot(directory, rom);
         headless_reset();
         run_frame(FRAME_INSTRUCTIONS);
-        ASSERT_EQ(headless_platform.messages.size(), 1u) << c.text;
-        EXPECT_EQ(headless_platform.messages[0].text, c.text);
+        ASSERT_EQ(headless().messages.size(), 1u) << c.text;
+        EXPECT_EQ(headless().messages[0].text, c.text);
         EXPECT_EQ(frame_instruction_count, 1);
     }
 }
@@ -198,7 +204,7 @@ TEST_F(FrameTest, HookCarryRules) {
         0x20, 0xFE,              // F022 BRA *
     });
     run_frame(FRAME_INSTRUCTIONS);
-    EXPECT_TRUE(headless_platform.messages.empty());
+    EXPECT_TRUE(headless().messages.empty());
     EXPECT_EQ(machine_memory.main[0x3000] & CC_C, CC_C) << "tape hooks keep C";
     EXPECT_EQ(machine_memory.main[0x3001] & CC_C, 0) << "the position hook clears C";
     EXPECT_EQ(machine_memory.main[0x3002] & CC_C, 0);
@@ -274,14 +280,14 @@ TEST_F(CycleFrameTest, EachFrameAt100PercentHas441SamplesAndEndsWithTheInterrupt
     }
     EXPECT_EQ(cpu.PC, 0xF100);  // the 60th interrupt was just taken
     EXPECT_EQ(machine_memory.main[0x2100], 59);
-    EXPECT_TRUE(headless_platform.messages.empty());
+    EXPECT_TRUE(headless().messages.empty());
 }
 
 // 180,000 frames, an hour of MO5 time: exactly 22,050 samples per second.
 TEST_F(CycleFrameTest, AnHourHasExactly22050SamplesPerSecond) {
     boot_with(CWAI_LOOP);
     EXPECT_EQ(samples_of_frames(180000), int64_t{22050} * 3600);
-    EXPECT_TRUE(headless_platform.messages.empty());
+    EXPECT_TRUE(headless().messages.empty());
 }
 
 // At every speed the host gets 22,050 samples per second of paced time:
@@ -405,7 +411,7 @@ TEST_F(CycleFrameTest, HooksCostTwoCycles) {
     // Hooks start at cycles 4, 9, ..., 19999 (4,000), BRAs at 6, 11, ...,
     // 19996 (3,999), after the LDS.
     EXPECT_EQ(frame_instruction_count, 1 + 4000 + 3999);
-    EXPECT_TRUE(headless_platform.messages.empty());
+    EXPECT_TRUE(headless().messages.empty());
 }
 
 }  // namespace

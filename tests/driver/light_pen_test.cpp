@@ -1,4 +1,5 @@
-// The light pen hooks answered from the mouse.
+// The light pen hooks answered from where the pen points, in MO5 screen
+// coordinates, and the front ends' conversion from the mouse and the zoom.
 #include <gtest/gtest.h>
 
 #include "cpu.h"
@@ -24,6 +25,7 @@ struct PositionCase {
     uint16_t y;
 };
 
+// The mouse over the drawing area, converted as the front ends do.
 TEST_F(LightPenTest, PositionWords) {
     const PositionCase cases[] = {
         {2, 2, 16, 16, 0, 0},
@@ -36,9 +38,9 @@ TEST_F(LightPenTest, PositionWords) {
         {4, 4, 65535, 65535, 0xFFFF, 0xFFFF},
     };
     for (const PositionCase& c : cases) {
-        set_zoom(c.zoom_x, c.zoom_y);
-        mouse_state.mouse_x = c.mouse_x;
-        mouse_state.mouse_y = c.mouse_y;
+        const PenPoint point = pen_point_in_drawing_area(c.mouse_x, c.mouse_y, c.zoom_x, c.zoom_y);
+        mouse_state.pen_x = point.x;
+        mouse_state.pen_y = point.y;
         cpu.S = 0x8000;
         hook_light_pen_position();
         EXPECT_EQ(bus_read16(0x8006), c.x) << c.mouse_x << "," << c.mouse_y;
@@ -46,9 +48,32 @@ TEST_F(LightPenTest, PositionWords) {
     }
 }
 
+// The machine is told MO5 coordinates: the zoom plays no part, and the
+// accepted ranges are 0..320 and 0..200 with both ends.
+TEST_F(LightPenTest, ScreenCoordinatesWhateverTheZoom) {
+    const struct {
+        int32_t x, y;
+        uint16_t word_x, word_y;
+    } cases[] = {
+        {0, 0, 0, 0},       {319, 199, 319, 199},   {320, 200, 320, 200},  {321, 200, 0xFFFF, 0xFFFF},
+        {320, 201, 0xFFFF, 0xFFFF}, {-1, 0, 0xFFFF, 0xFFFF}, {0, -8, 0xFFFF, 0xFFFF},
+        {PEN_OFF_SCREEN, PEN_OFF_SCREEN, 0xFFFF, 0xFFFF},
+    };
+    for (int zoom : {1, 4}) {
+        set_zoom(zoom, 5 - zoom);
+        for (const auto& c : cases) {
+            mouse_state = MouseState{c.x, c.y, false};
+            cpu.S = 0x8000;
+            hook_light_pen_position();
+            EXPECT_EQ(bus_read16(0x8006), c.word_x) << c.x << "," << c.y << " zoom " << zoom;
+            EXPECT_EQ(bus_read16(0x8008), c.word_y) << c.x << "," << c.y << " zoom " << zoom;
+        }
+    }
+}
+
 TEST_F(LightPenTest, DisconnectedPen) {
     device_settings.light_pen = false;
-    mouse_state = MouseState{100, 100, true};
+    mouse_state = MouseState{42, 42, true};
     cpu.S = 0x8000;
     hook_light_pen_position();
     EXPECT_EQ(bus_read16(0x8006), 0xFFFF);
@@ -74,12 +99,12 @@ TEST_F(LightPenTest, ButtonSetsOnlyCarry) {
 }
 
 TEST_F(LightPenTest, StackAddressesWrap) {
-    mouse_state = MouseState{16, 16, false};
+    mouse_state = MouseState{0, 0, false};
     cpu.S = 0xFFFC;
     hook_light_pen_position();
     EXPECT_EQ(machine_memory.main[0x0002], 0x00);
     EXPECT_EQ(machine_memory.main[0x0003], 0x00);
-    mouse_state = MouseState{18, 20, false};  // x = 1, y = 2
+    mouse_state = MouseState{1, 2, false};
     machine_memory.video_plane = VideoPlane::PIXEL;
     hook_light_pen_position();
     EXPECT_EQ(bus_read16(0x0002), 1);
@@ -100,7 +125,7 @@ TEST_F(LightPenTest, RomProgramReadsThePosition) {
                         0x20, 0xFE,              // F00F BRA *
                     });
     boot(directory, rom);
-    mouse_state = MouseState{100, 40, true};  // x = 42, y = 12 at zoom 2
+    mouse_state = MouseState{42, 12, true};
     run_frame(FRAME_INSTRUCTIONS);
     EXPECT_EQ(machine_memory.main[0x3000] & CC_C, CC_C);
     // S was 0x8FFE inside the routine: words at 0x9004 and 0x9006.

@@ -30,15 +30,15 @@ TEST_F(StartUpTest, LoadsTheRomThenResets) {
     EXPECT_EQ(machine_memory.main[0xF168], 0x41);  // its hook patches over the image
     EXPECT_EQ(machine_memory.main[0xF169], 0x39);
     EXPECT_EQ(cpu.PC, 0xF000);
-    EXPECT_TRUE(headless_platform.messages.empty());
+    EXPECT_TRUE(headless().messages.empty());
 }
 
 TEST_F(StartUpTest, MissingRomIsFatal) {
     start_machine();
-    ASSERT_EQ(headless_platform.messages.size(), 1u);
-    EXPECT_EQ(headless_platform.messages[0].text, "Cannot find veska.sys file");
-    EXPECT_EQ(headless_platform.messages[0].caption, "VESKA fatal error");
-    EXPECT_EQ(headless_platform.close_requests.size(), 1u);
+    ASSERT_EQ(headless().messages.size(), 1u);
+    EXPECT_EQ(headless().messages[0].text, "Cannot find veska.sys file");
+    EXPECT_EQ(headless().messages[0].caption, "VESKA fatal error");
+    EXPECT_EQ(headless().close_requests.size(), 1u);
 }
 
 TEST_F(StartUpTest, SpeedSetsInstructionsPerSample) {

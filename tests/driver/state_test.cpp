@@ -105,8 +105,8 @@ void expect_same(const Snapshot& a, const Snapshot& b, const std::string& contex
     EXPECT_EQ(a.audio.fill_buffer, b.audio.fill_buffer) << context;
     EXPECT_EQ(a.audio.write_index, b.audio.write_index) << context;
     EXPECT_EQ(a.audio.level, b.audio.level) << context;
-    EXPECT_EQ(a.mouse.mouse_x, b.mouse.mouse_x) << context;
-    EXPECT_EQ(a.mouse.mouse_y, b.mouse.mouse_y) << context;
+    EXPECT_EQ(a.mouse.pen_x, b.mouse.pen_x) << context;
+    EXPECT_EQ(a.mouse.pen_y, b.mouse.pen_y) << context;
     EXPECT_EQ(a.mouse.mouse_button, b.mouse.mouse_button) << context;
     EXPECT_EQ(std::memcmp(&a.keys, &b.keys, sizeof a.keys), 0) << context;
     EXPECT_EQ(a.cartridge, b.cartridge) << context;
@@ -149,7 +149,7 @@ protected:
         cpu.hidden_cc = 0x22;
         cpu.hidden_dp = 0x33;
         cpu.ea = 0x4567;
-        mouse_state = MouseState{300, 200, true};
+        mouse_state = MouseState{142, 92, true};
         key_state.keys[12] = 1;
         cartridge_slot.loaded = true;
         write_file(k7_path, {1, 2, 3, 4, 5, 6, 7, 8, 9});
@@ -168,12 +168,12 @@ protected:
         reset_emulator_state();
         cartridge_slot = CartridgeSlot{};
         boot(directory, rom);
-        headless_platform.messages.clear();
+        headless().messages.clear();
     }
 
     std::vector<std::string> message_texts() const {
         std::vector<std::string> texts;
-        for (const MessageBoxRequest& m : headless_platform.messages) texts.push_back(m.text);
+        for (const MessageBoxRequest& m : headless().messages) texts.push_back(m.text);
         return texts;
     }
 
@@ -191,7 +191,8 @@ TEST_F(StateTest, FileLayout) {
     std::vector<std::pair<std::string, size_t>> layout;
     for (const Section& s : found) layout.emplace_back(s.tag, s.length);
     const std::vector<std::pair<std::string, size_t>> expected = {
-        {"CPU ", 22}, {"PEN ", 8}, {"CART", 1}, {"TAPE", 16}, {"VIDE", 1537}, {"FRAM", 8201}, {"MEM ", 139266}};
+        {"CPU ", 22}, {"PEN ", 8}, {"CART", 1}, {"TAPE", 16}, {"VIDE", 193},
+        {"FRAM", 4},  {"CYCL", 21}, {"MEM ", 139266}};
     EXPECT_EQ(layout, expected);
     EXPECT_EQ(found.back().at + 8 + found.back().length + 4, bytes.size());
     uLong crc = crc32(crc32(0L, Z_NULL, 0), bytes.data(), static_cast<uInt>(bytes.size() - 4));
@@ -202,7 +203,7 @@ TEST_F(StateTest, FileLayout) {
     EXPECT_EQ(bytes[cpu_at + 14], cpu.CC);
     EXPECT_EQ(bytes[cpu_at + 15] | bytes[cpu_at + 16] << 8, cpu.PC);
     // Memory: plane, window, then main memory by address.
-    const size_t memory_at = found[6].at + 8;
+    const size_t memory_at = found[7].at + 8;
     EXPECT_EQ(bytes[memory_at + 2 + 0xF168], 0x41);
     EXPECT_EQ(bytes[memory_at + 2 + 0xFFFE], 0xF0);
 }
@@ -214,6 +215,7 @@ TEST_F(StateTest, RoundTripIsByteIdenticalAndRestoresTheMachine) {
     auto before = Snapshot::take();
 
     fresh_session();
+    const AudioStream fresh_audio = audio_stream;
     std::string reason;
     ASSERT_TRUE(state_apply(saved.data(), saved.size(), reason)) << reason;
     EXPECT_EQ(state_encode(), saved);
@@ -222,9 +224,11 @@ TEST_F(StateTest, RoundTripIsByteIdenticalAndRestoresTheMachine) {
     // The user's hands are not part of the machine: keys and button released.
     before->keys = KeyState{};
     before->mouse.mouse_button = false;
+    // The sound device's buffers are the host's: a load leaves them alone.
+    before->audio = fresh_audio;
     expect_same(*before, *after, "after the load");
     EXPECT_EQ(tape_drive.path, directory.file("tape.k7"));
-    EXPECT_TRUE(headless_platform.messages.empty());
+    EXPECT_TRUE(headless().messages.empty());
 
     // The menu follows: cartridge loaded, a cassette open.
     EXPECT_FALSE(headless_menu_enabled(MENU_LOAD_CARTRIDGE));
@@ -276,6 +280,99 @@ TEST_F(StateTest, ScreenIsRedrawnPixelForPixel) {
     const std::vector<uint32_t> redrawn(test_framebuffer(), test_framebuffer() + FRAMEBUFFER_WIDTH * FRAMEBUFFER_HEIGHT);
     EXPECT_TRUE(screen == redrawn);
     EXPECT_EQ(test_pixel(0, 0), palette.colours[5]);
+}
+
+// A file written by a later VESKA of the same format version: a section
+// this one does not know is passed over, and a known section longer than
+// its fields is read for the fields known here.
+TEST_F(StateTest, UnknownSectionsAndLongerSectionsAreSkipped) {
+    make_busy_machine(directory.file("tape.k7"), true);
+    const std::vector<uint8_t> saved = state_encode();
+    std::vector<uint8_t> later = saved;
+    const Section memory_section = section(later, "MEM ");
+    const std::vector<uint8_t> extra = {'X', 'T', 'R', 'A', 5, 0, 0, 0, 1, 2, 3, 4, 5};
+    later.insert(later.begin() + static_cast<long>(memory_section.at), extra.begin(), extra.end());
+    put_le32(later, 28, le32(later, 28) + 1);
+    const Section cpu_section = section(later, "CPU ");
+    later.insert(later.begin() + static_cast<long>(cpu_section.at + 8 + cpu_section.length), {0xAB, 0xCD});
+    put_le32(later, cpu_section.at + 4, static_cast<uint32_t>(cpu_section.length + 2));
+    seal(later);
+
+    fresh_session();
+    std::string reason;
+    ASSERT_TRUE(state_apply(later.data(), later.size(), reason)) << reason;
+    EXPECT_EQ(state_encode(), saved);
+}
+
+// A version 1 file, as earlier VESKAs wrote it: the light pen as a mouse
+// position in the drawing area, the border as the colour numbers it showed,
+// and the sound buffer being filled. It loads as the same machine.
+std::vector<uint8_t> version_1_file(const std::vector<uint8_t>& version_2, uint32_t mouse_x, uint32_t mouse_y) {
+    std::vector<uint8_t> out(version_2.begin(), version_2.begin() + 32);
+    put_le32(out, 8, 1);
+    put_le32(out, 28, 7);
+    auto add = [&out](const char* tag, const std::vector<uint8_t>& payload) {
+        out.insert(out.end(), tag, tag + 4);
+        std::vector<uint8_t> length(4);
+        put_le32(length, 0, static_cast<uint32_t>(payload.size()));
+        out.insert(out.end(), length.begin(), length.end());
+        out.insert(out.end(), payload.begin(), payload.end());
+    };
+    auto payload = [&version_2](const char* tag) {
+        const Section s = section(version_2, tag);
+        return std::vector<uint8_t>(version_2.begin() + static_cast<long>(s.at + 8),
+                                    version_2.begin() + static_cast<long>(s.at + 8 + s.length));
+    };
+    auto colour_number = [](uint32_t pixel) {
+        for (uint8_t i = 0; i < 16; ++i)
+            if (palette.colours[i] == pixel) return i;
+        return uint8_t{0xFF};
+    };
+    add("CPU ", payload("CPU "));
+    std::vector<uint8_t> pen(8);
+    put_le32(pen, 0, mouse_x);
+    put_le32(pen, 4, mouse_y);
+    add("PEN ", pen);
+    add("CART", payload("CART"));
+    add("TAPE", payload("TAPE"));
+    std::vector<uint8_t> video = {colour_number(test_pixel(0, 0))};
+    for (int cell = 8000; cell < 8192; ++cell)
+        for (int i = 0; i < 8; ++i) video.push_back(colour_number(test_pixel(8 + 8 * (cell % 40) + i, 8 + cell / 40)));
+    add("VIDE", video);
+    std::vector<uint8_t> frame = payload("FRAM");
+    frame.insert(frame.end(), {17, 0, 0, 0, 0x80});
+    frame.insert(frame.end(), AUDIO_BUFFER_BYTES, 0x80);
+    add("FRAM", frame);
+    add("MEM ", payload("MEM "));
+    out.insert(out.end(), 4, 0);
+    seal(out);
+    return out;
+}
+
+TEST_F(StateTest, VersionOneFilesStillLoad) {
+    make_busy_machine(directory.file("tape.k7"), true);
+    bus_write8(0x1FFF, 0xA5);  // the last off-screen cell drawn too; 8000 is under the border
+    const std::vector<uint8_t> saved = state_encode();
+    const std::vector<uint32_t> screen(test_framebuffer(), test_framebuffer() + FRAMEBUFFER_WIDTH * FRAMEBUFFER_HEIGHT);
+    // The pen at MO5 (142, 92) was saved as the mouse at (300, 200) at zoom 2.
+    const std::vector<uint8_t> old = version_1_file(saved, 300, 200);
+
+    fresh_session();
+    std::string reason;
+    ASSERT_TRUE(state_apply(old.data(), old.size(), reason)) << reason;
+    EXPECT_EQ(state_encode(), saved);
+    EXPECT_TRUE(std::vector<uint32_t>(test_framebuffer(), test_framebuffer() + FRAMEBUFFER_WIDTH * FRAMEBUFFER_HEIGHT) ==
+                screen);
+    EXPECT_EQ(video_state.off_screen_drawn[0], 0);
+    EXPECT_EQ(video_state.off_screen_drawn[1], 1);
+    EXPECT_EQ(video_state.off_screen_drawn[191], 1);
+
+    // Its checks hold as before.
+    std::vector<uint8_t> bad = old;
+    bad[section(bad, "FRAM").at + 8 + 8] = 0x40;  // speaker level
+    seal(bad);
+    EXPECT_FALSE(state_apply(bad.data(), bad.size(), reason));
+    EXPECT_EQ(reason, "section 'FRAM': bad speaker level");
 }
 
 // A state names a cassette; whatever it says, loading never lets VESKA
@@ -356,18 +453,18 @@ TEST_F(StateTest, BadFilesLeaveTheMachineUntouched) {
         {"empty", {}, "empty file"},
         {"wrong magic", edited([](auto& b) { b[3] = 'X'; }), "not a VESKA state file"},
         {"short other file", {'P', 'K'}, "not a VESKA state file"},
-        {"newer version", edited([](auto& b) { put_le32(b, 8, 2), seal(b); }),
-         "format version 2 is newer than this VESKA reads (1)"},
+        {"newer version", edited([](auto& b) { put_le32(b, 8, 3), seal(b); }),
+         "format version 3 is newer than this VESKA reads (2)"},
         {"version 0", edited([](auto& b) { put_le32(b, 8, 0), seal(b); }), "unknown format version 0"},
         {"CRC mismatch", edited([&](auto& b) { b[memory_section.at + 8 + 0x3000] ^= 0x01; }),
          "damaged (CRC-32 mismatch)"},
         {"CRC itself", edited([](auto& b) { b.back() ^= 0x80; }), "damaged (CRC-32 mismatch)"},
-        {"section too long", edited([&](auto& b) {
-             b.insert(b.begin() + static_cast<long>(cpu_section.at + 8 + 22), 0x00);
-             put_le32(b, cpu_section.at + 4, 23);
+        {"CPU section too short", edited([&](auto& b) {
+             b.erase(b.begin() + static_cast<long>(cpu_section.at + 8 + 21));
+             put_le32(b, cpu_section.at + 4, 21);
              seal(b);
          }),
-         "section 'CPU ' has 23 bytes, 22 expected"},
+         "section 'CPU ' has 21 bytes, 22 expected"},
         {"section too short", edited([&](auto& b) {
              b.erase(b.begin() + static_cast<long>(memory_section.at + 8));
              put_le32(b, memory_section.at + 4, static_cast<uint32_t>(memory_section.length - 1));
@@ -376,7 +473,18 @@ TEST_F(StateTest, BadFilesLeaveTheMachineUntouched) {
          "section 'MEM ' has 139265 bytes, 139266 expected"},
         {"length past the end", edited([&](auto& b) { put_le32(b, memory_section.at + 4, 0x7FFFFFFF); }), "truncated"},
         {"section renamed", edited([&](auto& b) { b[cpu_section.at] = 'Q', seal(b); }),
-         "section 1 is 'QPU ', 'CPU ' expected"},
+         "section 'CPU ' is missing"},
+        {"section twice", edited([&](auto& b) { std::memcpy(&b[cpu_section.at], "CART", 4), seal(b); }),
+         "section 'CART' appears twice"},
+        {"cycle carry", edited([&](auto& b) {
+             const Section cycles = section(b, "CYCL");
+             b[cycles.at + 8] = 1;                    // running
+             put_le32(b, cycles.at + 8 + 1, 100000);  // carry
+             seal(b);
+         }),
+         "section 'CYCL': bad cycle carry"},
+        {"off-screen cell flag", edited([&](auto& b) { b[video_section.at + 8 + 1 + 5] = 2, seal(b); }),
+         "section 'VIDE': bad off-screen cell"},
         {"bytes after the end", edited([](auto& b) { b.push_back(0); }), "bytes after the last section"},
         {"video plane", edited([&](auto& b) { b[memory_section.at + 8] = 2, seal(b); }),
          "section 'MEM ': bad video plane"},
@@ -394,7 +502,7 @@ TEST_F(StateTest, BadFilesLeaveTheMachineUntouched) {
         EXPECT_EQ(reason, c.reason) << c.name;
         expect_same(*before, *Snapshot::take(), c.name);
     }
-    EXPECT_TRUE(headless_platform.messages.empty());
+    EXPECT_TRUE(headless().messages.empty());
 
     // Cut at every length: refused without a change.
     for (size_t length = 1; length < good.size(); ++length) {
@@ -473,11 +581,11 @@ TEST_F(StateTest, MenuCommands) {
     auto before = Snapshot::take();
     headless_platform.file_choices.push_back(OpenFileResult{true, directory.file("tape.k7"), true});
     state_load_command();
-    ASSERT_EQ(headless_platform.messages.size(), 1u);
-    EXPECT_EQ(headless_platform.messages[0].text,
+    ASSERT_EQ(headless().messages.size(), 1u);
+    EXPECT_EQ(headless().messages[0].text,
               "State file error: " + directory.file("tape.k7") + ": not a VESKA state file");
-    EXPECT_EQ(headless_platform.messages[0].caption, "VESKA error");
-    EXPECT_EQ(headless_platform.messages[0].icon, MessageIcon::EXCLAMATION);
+    EXPECT_EQ(headless().messages[0].caption, "VESKA error");
+    EXPECT_EQ(headless().messages[0].icon, MessageIcon::EXCLAMATION);
     expect_same(*before, *Snapshot::take(), "bad file from the menu");
 }
 

@@ -78,7 +78,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             if (machine_memory.main[0xB000 + i] != want) fail("cartridge bytes");
         }
     }
-    if (!headless_platform.messages.empty()) fail("unexpected message");
+    if (!headless().messages.empty()) fail("unexpected message");
     hard_reset();
     for (int frame = 0; frame < 3; ++frame) run_frame(FRAME_INSTRUCTIONS);
     if (cartridge) {

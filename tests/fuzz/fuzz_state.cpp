@@ -87,7 +87,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         bytes.assign(data + at, data + size);
     }
 
-    headless_platform.messages.clear();
+    headless().messages.clear();
     auto before = std::make_unique<Snapshot>();
     before->memory = machine_memory;
     std::memcpy(&before->registers, &cpu, sizeof cpu);
@@ -106,7 +106,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             before->cartridge != cartridge_slot.loaded || before->bit_mask != tape_drive.bit_mask) {
             fail("a refused state changed the machine");
         }
-        if (!headless_platform.messages.empty()) fail("a refused state showed a message");
+        if (!headless().messages.empty()) fail("a refused state showed a message");
         return 0;
     }
     if (host_file_is_open(tape_drive.file) && !tape_drive.write_protected) fail("cassette reopened writable");

@@ -60,12 +60,12 @@ std::vector<uint8_t> file_bytes(const std::string& path) {
 }
 
 void expect_messages(const std::vector<const char*>& expected) {
-    const auto& messages = headless_platform.messages;
+    const auto& messages = headless().messages;
     if (messages.size() != expected.size()) fail("number of messages");
     for (size_t i = 0; i < expected.size(); ++i) {
         if (messages[i].text != expected[i] || messages[i].caption != "VESKA error") fail("message text");
     }
-    headless_platform.messages.clear();
+    headless().messages.clear();
 }
 
 std::string k7_path() {

@@ -51,6 +51,9 @@ void reset_emulator_state() {
     restart_cycle_clock();
     tape_drive = TapeDrive{};
     cartridge_slot = CartridgeSlot{};
+    rom_images = RomImages{};
+    video_state = VideoState{};
+    speaker_coupling = SpeakerCoupling{};
     mouse_state = MouseState{};
     frame_instruction_count = 0;
     set_speed(SpeedSettings{}.speed_percent, SpeedSettings{}.display_fps);

@@ -49,7 +49,7 @@ TEST_F(FileCommandsTest, TapeDialogRequest) {
     EXPECT_TRUE(request.read_only_checked);
     EXPECT_TRUE(request.create_prompt);
     EXPECT_EQ(request.owner, main_window);
-    EXPECT_TRUE(headless_platform.menu_items.empty()) << "cancel changes nothing";
+    EXPECT_TRUE(headless().menu_items.empty()) << "cancel changes nothing";
     EXPECT_TRUE(tape_drive.write_protected);
 }
 
@@ -69,8 +69,8 @@ TEST_F(FileCommandsTest, ChosenTapeIsInserted) {
     }
     choose(directory.path().string(), false);
     tape_open();
-    ASSERT_EQ(headless_platform.messages.size(), 1u);
-    EXPECT_EQ(headless_platform.messages[0].text, "K7 file open error");
+    ASSERT_EQ(headless().messages.size(), 1u);
+    EXPECT_EQ(headless().messages[0].text, "K7 file open error");
 }
 
 TEST_F(FileCommandsTest, CartridgeDialogRequest) {
@@ -92,8 +92,8 @@ TEST_F(FileCommandsTest, CartridgeDialogRequest) {
 TEST_F(FileCommandsTest, CartridgeCancelChangesNothing) {
     cpu.PC = 0x1234;
     load_cartridge();
-    EXPECT_TRUE(headless_platform.menu_items.empty());
-    EXPECT_TRUE(headless_platform.messages.empty());
+    EXPECT_TRUE(headless().menu_items.empty());
+    EXPECT_TRUE(headless().messages.empty());
     EXPECT_EQ(cpu.PC, 0x1234);
     EXPECT_EQ(machine_memory.main[0xC000], 0xA0);
 }
@@ -103,7 +103,7 @@ TEST_F(FileCommandsTest, ChosenCartridgeIsLoaded) {
     write_file(path, std::vector<uint8_t>(16384, 0x5C));
     choose(path, true);
     load_cartridge();
-    EXPECT_TRUE(headless_platform.messages.empty());
+    EXPECT_TRUE(headless().messages.empty());
     EXPECT_FALSE(headless_menu_enabled(MENU_LOAD_CARTRIDGE));
     EXPECT_TRUE(headless_menu_enabled(MENU_UNLOAD_CARTRIDGE));
     EXPECT_EQ(machine_memory.main[0xB000], 0x5C);
@@ -113,9 +113,9 @@ TEST_F(FileCommandsTest, ChosenCartridgeIsLoaded) {
     headless_reset();
     choose(directory.file("missing.rom"), true);
     load_cartridge();
-    ASSERT_EQ(headless_platform.messages.size(), 1u);
-    EXPECT_EQ(headless_platform.messages[0].text, "Cartridge file opening error");
-    EXPECT_TRUE(headless_platform.menu_items.empty());
+    ASSERT_EQ(headless().messages.size(), 1u);
+    EXPECT_EQ(headless().messages[0].text, "Cartridge file opening error");
+    EXPECT_TRUE(headless().menu_items.empty());
 }
 
 TEST(OutsideFileKind, ByTheNamesExtensionInAnyCase) {
@@ -154,8 +154,8 @@ TEST_F(FileCommandsTest, OutsideTapeIsInsertedWriteProtected) {
     for (int id : {MENU_REWIND_K7, MENU_K7_END, MENU_CLOSE_K7}) EXPECT_TRUE(headless_menu_enabled(id)) << id;
     EXPECT_EQ(tape_read_byte(), 0x11);
     EXPECT_FALSE(tape_write_byte(0x99));
-    ASSERT_EQ(headless_platform.messages.size(), 1u);
-    EXPECT_EQ(headless_platform.messages[0].text, "K7 is write protected");
+    ASSERT_EQ(headless().messages.size(), 1u);
+    EXPECT_EQ(headless().messages[0].text, "K7 is write protected");
     EXPECT_EQ(read_file(first), (std::vector<uint8_t>{0x11, 0x22}));
 
     // A second tape replaces the first, from its start.
@@ -183,8 +183,8 @@ TEST_F(FileCommandsTest, MissingOutsideTapeIsAnOpenErrorAndNotCreated) {
         for (int id : {MENU_REWIND_K7, MENU_K7_END, MENU_CLOSE_K7}) EXPECT_FALSE(headless_menu_enabled(id)) << id;
     }
     EXPECT_FALSE(std::filesystem::exists(directory.file("missing.k7")));
-    ASSERT_EQ(headless_platform.messages.size(), 2u);
-    for (const MessageBoxRequest& message : headless_platform.messages) {
+    ASSERT_EQ(headless().messages.size(), 2u);
+    for (const MessageBoxRequest& message : headless().messages) {
         EXPECT_EQ(message.text, "K7 file open error");
         EXPECT_EQ(message.caption, "VESKA error");
         EXPECT_EQ(message.icon, MessageIcon::EXCLAMATION);
@@ -228,7 +228,7 @@ TEST_F(FileCommandsTest, OutsideCartridgeIsLoadedAndReplacesALoadedOne) {
     EXPECT_TRUE(cartridge_slot.loaded);
     EXPECT_FALSE(headless_menu_enabled(MENU_LOAD_CARTRIDGE));
     EXPECT_TRUE(headless_menu_enabled(MENU_UNLOAD_CARTRIDGE));
-    EXPECT_TRUE(headless_platform.messages.empty());
+    EXPECT_TRUE(headless().messages.empty());
     EXPECT_TRUE(headless_platform.file_requests.empty()) << "no dialog";
 
     // One that cannot be opened leaves the loaded one where it is.
@@ -236,14 +236,14 @@ TEST_F(FileCommandsTest, OutsideCartridgeIsLoadedAndReplacesALoadedOne) {
     machine_memory.main[0x3000] = 0x77;
     cpu.PC = 0x1234;
     EXPECT_FALSE(open_outside_file(directory.file("missing.rom")));
-    ASSERT_EQ(headless_platform.messages.size(), 1u);
-    EXPECT_EQ(headless_platform.messages[0].text, "Cartridge file opening error");
-    EXPECT_EQ(headless_platform.messages[0].icon, MessageIcon::EXCLAMATION);
+    ASSERT_EQ(headless().messages.size(), 1u);
+    EXPECT_EQ(headless().messages[0].text, "Cartridge file opening error");
+    EXPECT_EQ(headless().messages[0].icon, MessageIcon::EXCLAMATION);
     EXPECT_EQ(machine_memory.main[0xB000], 0x6D);
     EXPECT_EQ(machine_memory.main[0x3000], 0x77);
     EXPECT_EQ(cpu.PC, 0x1234);
     EXPECT_TRUE(cartridge_slot.loaded);
-    EXPECT_TRUE(headless_platform.menu_items.empty());
+    EXPECT_TRUE(headless().menu_items.empty());
 }
 
 TEST_F(FileCommandsTest, OtherOutsideFilesAreLeftAlone) {
@@ -253,8 +253,8 @@ TEST_F(FileCommandsTest, OtherOutsideFilesAreLeftAlone) {
     for (const std::string& path : {notes, directory.file("missing.txt"), directory.file("state.vst")}) {
         EXPECT_FALSE(open_outside_file(path)) << path;
     }
-    EXPECT_TRUE(headless_platform.messages.empty());
-    EXPECT_TRUE(headless_platform.menu_items.empty());
+    EXPECT_TRUE(headless().messages.empty());
+    EXPECT_TRUE(headless().menu_items.empty());
     EXPECT_FALSE(host_file_is_open(tape_drive.file));
     EXPECT_EQ(cpu.PC, 0x1234);
     EXPECT_FALSE(std::filesystem::exists(directory.file("missing.txt")));

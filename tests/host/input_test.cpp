@@ -313,20 +313,21 @@ void InputTest::mouse_moves_and_button() {
     QWidget* display = window->display();
     QVERIFY(display->hasMouseTracking());
     send_mouse(display, QEvent::MouseMove, QPoint(123, 45), Qt::NoButton);
-    QCOMPARE(mouse_state.mouse_x, 123u);
-    QCOMPARE(mouse_state.mouse_y, 45u);
+    // The machine is told MO5 coordinates: 123 / 2 - 8 and 45 / 2 - 8.
+    QCOMPARE(mouse_state.pen_x, 53);
+    QCOMPARE(mouse_state.pen_y, 14);
     QVERIFY(!mouse_state.mouse_button);
     send_mouse(display, QEvent::MouseButtonPress, QPoint(200, 100), Qt::LeftButton);
     QVERIFY(mouse_state.mouse_button);
     // The mouse is not captured: with the button held, moves and the
     // release outside the drawing area are not seen.
     send_mouse(display, QEvent::MouseMove, QPoint(671, 431), Qt::NoButton, Qt::LeftButton);
-    QCOMPARE(mouse_state.mouse_x, 671u);
-    QCOMPARE(mouse_state.mouse_y, 431u);
+    QCOMPARE(mouse_state.pen_x, 327);
+    QCOMPARE(mouse_state.pen_y, 207);
     send_mouse(display, QEvent::MouseMove, QPoint(-2, 700), Qt::NoButton, Qt::LeftButton);
     send_mouse(display, QEvent::MouseMove, QPoint(672, 10), Qt::NoButton, Qt::LeftButton);
-    QCOMPARE(mouse_state.mouse_x, 671u);
-    QCOMPARE(mouse_state.mouse_y, 431u);
+    QCOMPARE(mouse_state.pen_x, 327);
+    QCOMPARE(mouse_state.pen_y, 207);
     send_mouse(display, QEvent::MouseButtonRelease, QPoint(700, 100), Qt::LeftButton);
     QVERIFY(mouse_state.mouse_button);
     send_mouse(display, QEvent::MouseButtonPress, QPoint(200, 100), Qt::LeftButton);
@@ -360,8 +361,8 @@ void InputTest::mouse_drives_the_light_pen() {
     QFETCH(int, y);
     auto window = open_main_window();
     send_mouse(window->display(), QEvent::MouseMove, position, Qt::NoButton);
-    QCOMPARE(mouse_state.mouse_x, static_cast<uint32_t>(position.x()));
-    QCOMPARE(mouse_state.mouse_y, static_cast<uint32_t>(position.y()));
+    QCOMPARE(mouse_state.pen_x, position.x() / 2 - 8);
+    QCOMPARE(mouse_state.pen_y, position.y() / 2 - 8);
     send_mouse(window->display(), QEvent::MouseButtonPress, position, Qt::LeftButton);
 
     // The ROM's light-pen routines, between two frames.

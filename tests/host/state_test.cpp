@@ -2,6 +2,8 @@
 // dialogs, a save and a load through them with the menu following the
 // loaded cassette and cartridge, and a bad file reported.
 #include <QAction>
+#include <QApplication>
+#include <QMouseEvent>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QMenu>
@@ -64,6 +66,12 @@ bool choose(QWidget* modal, const QString& path, SeenDialog& seen) {
     return true;
 }
 
+void move_mouse(QWidget* target, QPoint position) {
+    QMouseEvent event(QEvent::MouseMove, QPointF(position), QPointF(target->mapToGlobal(position)), Qt::NoButton,
+                      Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &event);
+}
+
 QString program_directory_text() { return QDir::toNativeSeparators(QCoreApplication::applicationDirPath()) + '/'; }
 
 }  // namespace
@@ -105,6 +113,9 @@ void StateTest::save_then_load() {
     tape_drive.path = k7.toStdString();
     QCOMPARE(tape_read_byte(), 1);
     cartridge_slot.loaded = true;
+    // The light pen pointed at MO5 (142, 92) by the mouse at zoom 2.
+    move_mouse(window->display(), QPoint(300, 200));
+    QCOMPARE(mouse_state.pen_x, 142);
 
     SeenDialog save_dialog;
     ModalScript save_script;
@@ -123,9 +134,12 @@ void StateTest::save_then_load() {
     QVERIFY2(state_check(reinterpret_cast<const uint8_t*>(bytes.constData()), static_cast<size_t>(bytes.size()), reason),
              reason.c_str());
 
-    // Another machine meanwhile: cassette closed, no cartridge.
+    // Another machine meanwhile: cassette closed, no cartridge, and the
+    // window at another zoom with the mouse elsewhere.
     tape_close();
     cartridge_slot.loaded = false;
+    window->apply_zoom(3, 3);
+    move_mouse(window->display(), QPoint(30, 30));
     QVERIFY(window->menu_action(MENU_OPEN_K7)->isEnabled());
     QVERIFY(wait_until([&] { return window->frames_run > 10; }));
 
@@ -150,6 +164,15 @@ void StateTest::save_then_load() {
     for (int id : {MENU_REWIND_K7, MENU_K7_END, MENU_CLOSE_K7}) QVERIFY(window->menu_action(id)->isEnabled());
     QVERIFY(!window->menu_action(MENU_LOAD_CARTRIDGE)->isEnabled());
     QVERIFY(window->menu_action(MENU_UNLOAD_CARTRIDGE)->isEnabled());
+    // The pen points at the same place of the MO5 screen, whatever the zoom.
+    QCOMPARE(mouse_state.pen_x, 142);
+    QCOMPARE(mouse_state.pen_y, 92);
+    const uint16_t saved_s = cpu.S;
+    cpu.S = 0x3000;
+    hook_light_pen_position();
+    QCOMPARE(bus_read16(0x3006), uint16_t{142});
+    QCOMPARE(bus_read16(0x3008), uint16_t{92});
+    cpu.S = saved_s;
     // And it runs on.
     uint64_t frames = window->frames_run;
     QVERIFY(wait_until([&] { return window->frames_run > frames + 3; }));

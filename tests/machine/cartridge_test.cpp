@@ -39,7 +39,7 @@ TEST_F(CartridgeTest, SizesFillFromB000) {
         write_file(path, std::vector<uint8_t>(c.size, 0x5C));
         cpu.PC = 0x1234;
         load(path);
-        EXPECT_TRUE(headless_platform.messages.empty()) << c.size;
+        EXPECT_TRUE(headless().messages.empty()) << c.size;
         EXPECT_FALSE(headless_menu_enabled(MENU_LOAD_CARTRIDGE)) << c.size;
         EXPECT_TRUE(headless_menu_enabled(MENU_UNLOAD_CARTRIDGE)) << c.size;
         for (size_t i = 0; i < CARTRIDGE_BYTES; ++i) {
@@ -57,15 +57,15 @@ TEST_F(CartridgeTest, UnopenableFileGivesMessage) {
         headless_reset();
         cpu.PC = 0x1234;
         EXPECT_FALSE(load_cartridge_file(path));
-        ASSERT_EQ(headless_platform.messages.size(), 1u) << path;
-        const MessageBoxRequest& message = headless_platform.messages[0];
+        ASSERT_EQ(headless().messages.size(), 1u) << path;
+        const MessageBoxRequest& message = headless().messages[0];
         EXPECT_EQ(message.text, "Cartridge file opening error");
         EXPECT_EQ(message.detail, path + ": " + reason);
         EXPECT_EQ(message.caption, "VESKA error");
         EXPECT_EQ(message.owner, nullptr);
         EXPECT_TRUE(message.system_modal);
         EXPECT_EQ(message.icon, MessageIcon::EXCLAMATION);
-        EXPECT_TRUE(headless_platform.menu_items.empty()) << path;
+        EXPECT_TRUE(headless().menu_items.empty()) << path;
         EXPECT_EQ(cpu.PC, 0x1234);
     }
 }
@@ -109,12 +109,19 @@ TEST_F(CartridgeTest, UnloadRestoresRomAndHooks) {
     EXPECT_EQ(machine_memory.main[0x0080], 0xFF) << "hard reset ran";
 }
 
-TEST_F(CartridgeTest, UnloadWithoutRomIsFatal) {
+// The system ROM comes back from memory: a ROM file moved or deleted after
+// start-up does not matter.
+TEST_F(CartridgeTest, UnloadAfterTheRomFileIsGone) {
+    std::vector<uint8_t> system(machine_memory.main + 0xC000, machine_memory.main + 0x10000);
+    write_file(directory.file("game.rom"), std::vector<uint8_t>(CARTRIDGE_BYTES, 0x5A));
+    ASSERT_TRUE(load_cartridge_file(directory.file("game.rom")));
     std::filesystem::remove(directory.file("veska.sys"));
     unload_cartridge();
-    ASSERT_FALSE(headless_platform.messages.empty());
-    EXPECT_EQ(headless_platform.messages[0].text, "Cannot find veska.sys file");
-    EXPECT_EQ(headless_platform.close_requests.size(), 1u);
+    EXPECT_TRUE(headless().messages.empty());
+    EXPECT_TRUE(headless().close_requests.empty());
+    EXPECT_EQ(std::vector<uint8_t>(machine_memory.main + 0xC000, machine_memory.main + 0x10000), system);
+    for (uint32_t a = 0xB000; a < 0xC000; ++a) ASSERT_EQ(machine_memory.main[a], 0x00) << a;
+    EXPECT_FALSE(cartridge_slot.loaded);
 }
 
 }  // namespace

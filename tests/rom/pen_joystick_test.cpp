@@ -27,19 +27,19 @@ std::set<std::pair<int, int>> drawn_pixels(const Png& image, uint32_t background
 }
 
 TEST(FreeRomPenTest, DrawsWherePressed) {
-    // At zoom 2 the pen sees mouse (X, Y) as MO5 (X/2 - 8, Y/2 - 8).
+    // --mouse points the pen in MO5 screen coordinates.
     std::vector<std::string> args = {
         "--frames", "60", "--type-at", "10", "--type", "PEN\\n",
-        "--mouse", mouse(40, 100, 100, "down"),  // (42, 42), a dot
-        "--mouse", mouse(42, 300, 100),          // on to (142, 42)
-        "--mouse", mouse(44, 300, 200),          // on to (142, 92)
-        "--mouse", mouse(46, 400, 300),          // on to (192, 142)
-        "--mouse", mouse(48, 400, 300, "up"),
-        "--mouse", mouse(50, 600, 300, "down"),  // a dot at (292, 142)
-        "--mouse", mouse(52, 600, 300, "up"),
-        "--mouse", mouse(54, 4, 4, "down"),      // in the border: not on the screen
-        "--mouse", mouse(56, 4, 4, "up"),
-        "--mouse", mouse(57, 700, 400),          // moved without pressing
+        "--mouse", mouse(40, 42, 42, "down"),    // a dot
+        "--mouse", mouse(42, 142, 42),           // on to (142, 42)
+        "--mouse", mouse(44, 142, 92),           // on to (142, 92)
+        "--mouse", mouse(46, 192, 142),          // on to (192, 142)
+        "--mouse", mouse(48, 192, 142, "up"),
+        "--mouse", mouse(50, 292, 142, "down"),  // a dot at (292, 142)
+        "--mouse", mouse(52, 292, 142, "up"),
+        "--mouse", "54:off:down",                // off the screen: nothing drawn
+        "--mouse", "56:off:up",
+        "--mouse", mouse(57, 342, 192),          // moved without pressing
     };
     ScratchDirectory directory(false);
     std::string shot = directory.file("pen.png");
@@ -63,13 +63,14 @@ TEST(FreeRomPenTest, DrawsWherePressed) {
 TEST(FreeRomPenTest, ShallowAndSteepLines) {
     // (20, 100) to (219, 149), lifted, then (250, 20) to (261, 149): one
     // pixel in each column of the shallow line and in each row of the steep
-    // one, each within half a pixel of the ideal line.
+    // one, each within half a pixel of the ideal line. Given as mouse
+    // positions in the drawing area at zoom 2 (--mouse-area).
     ScratchDirectory directory(false);
     std::string shot = directory.file("lines.png");
     ProcessResult result = run_free_rom({"--frames", "50", "--type-at", "10", "--type", "PEN\\n",
-                                         "--mouse", mouse(40, 56, 216, "down"), "--mouse", mouse(41, 454, 314),
-                                         "--mouse", mouse(42, 454, 314, "up"), "--mouse", mouse(43, 516, 56, "down"),
-                                         "--mouse", mouse(44, 538, 314), "--mouse", mouse(45, 538, 314, "up"),
+                                         "--mouse-area", mouse(40, 56, 216, "down"), "--mouse-area", mouse(41, 454, 314),
+                                         "--mouse-area", mouse(42, 454, 314, "up"), "--mouse-area", mouse(43, 516, 56, "down"),
+                                         "--mouse-area", mouse(44, 538, 314), "--mouse-area", mouse(45, 538, 314, "up"),
                                          "--zoom", "2", "--screenshot", shot});
     ASSERT_EQ(result.exit_code, 0) << result.err;
     Png image;

@@ -60,54 +60,116 @@ protected:
     ScratchDirectory directory;
 };
 
+// A run resumed from a state saved on the way, in a process of its own,
+// ends exactly as the whole run did: in both timings, idle at the prompt
+// (where the cycle clock's carry shows most), with typed commands alone, and
+// with a cassette (LOAD before the save, SAVE after it) and the
+// light pen drawing across the save point. Input after the save point is
+// given to the resumed run at frame numbers counted from its own start; the
+// pen's button, released by the load as the user's hands are, is pressed
+// again at its first frame.
 TEST_F(StateRunTest, ResumedRunEndsAsTheWholeRun) {
-    // A cassette with one file on it; LOAD reads it before frame 120, SAVE
-    // appends another after it, and the light pen points somewhere.
     const std::vector<uint8_t> first_file = k7_file(0x2400, rom_bytes(0xC100, 0xC17F));
-    const std::string tape = file("tape.k7");
-    write_file(tape, first_file);
-    const std::vector<std::string> before_120 =
-        with(presses(20, {"L", "O", "A", "D", "Space", "3", "0", "0", "0", "Ent"}), {"--mouse", "60:300,200"});
-
-    ProcessResult whole = run_free_rom(with(before_120, {"--frames", "300", "--k7", tape, "--k7-write",
-                                                         "--type-at", "140", "--type", "SAVE C000 C0FF\\n",
-                                                         "--save-state-at", "120:" + file("at120.vst"),
-                                                         "--save-state", file("whole.vst"), "--screenshot",
-                                                         file("whole.png")}));
-    ASSERT_EQ(whole.exit_code, 0) << whole.err;
-    EXPECT_EQ(whole.err, "");
-    const std::vector<uint8_t> whole_tape = read_file(tape);
-    std::vector<uint8_t> expected_tape = first_file;
     const std::vector<uint8_t> second_file = k7_file(0xC000, rom_bytes(0xC000, 0xC0FF));
-    expected_tape.insert(expected_tape.end(), second_file.begin(), second_file.end());
-    ASSERT_EQ(whole_tape, expected_tape) << "LOAD then SAVE on the tape";
+    const std::string tape = file("tape.k7");
+    constexpr uint64_t SAVED_AT = 165;
+    enum Input { IDLE, TYPED, CASSETTE_AND_PEN };
+    struct Case {
+        const char* timing;
+        Input input;
+    };
+    for (const Case c : {Case{"instructions", IDLE}, Case{"instructions", TYPED}, Case{"instructions", CASSETTE_AND_PEN},
+                         Case{"cycles", IDLE}, Case{"cycles", TYPED}, Case{"cycles", CASSETTE_AND_PEN}}) {
+        const bool cassette_and_pen = c.input == CASSETTE_AND_PEN;
+        const std::string name = std::string(c.timing) + (c.input == IDLE ? " idle" : c.input == TYPED ? " typed" : " with cassette and pen");
+        std::vector<std::string> common = {"--timing", c.timing};
+        // Before the save point: a command typed key by key.
+        std::vector<std::string> before;
+        if (c.input == TYPED) before = presses(20, {"D", "U", "M", "P", "Space", "C", "0", "0", "0", "Ent"});
+        // After it, in frames of the whole run.
+        std::vector<std::pair<uint64_t, std::vector<std::string>>> after;
+        if (cassette_and_pen) {
+            write_file(tape, first_file);
+            common = with(common, {"--k7", tape, "--k7-write"});
+            before = with(presses(20, {"L", "O", "A", "D", "Space", "3", "0", "0", "0", "Ent"}),
+                          with(presses(100, {"P", "E", "N", "Ent"}), {"--mouse", "150:42,42:down", "--mouse", "155:99,42"}));
+            after = {{170, {"--mouse", "170:142,92"}}, {175, {"--mouse", "175:142,92:up"}},
+                     {185, {"--press", "185:Stop:3"}}};
+        }
+        if (c.input != IDLE) {
+            after.push_back({200, {"--type-at", "200", "--type", cassette_and_pen ? "SAVE C000 C0FF\\n" : "HELP\\n"}});
+        }
 
-    // The cassette as it was at frame 120, then the same input from there.
-    write_file(tape, first_file);
-    ProcessResult resumed = run_free_rom({"--frames", "180", "--load-state", file("at120.vst"), "--k7", tape,
-                                          "--k7-write", "--type-at", "20", "--type", "SAVE C000 C0FF\\n",
-                                          "--save-state", file("resumed.vst"), "--screenshot", file("resumed.png")});
-    ASSERT_EQ(resumed.exit_code, 0) << resumed.err;
-    EXPECT_EQ(resumed.err, "");
-    EXPECT_EQ(read_file(tape), whole_tape);
+        std::vector<std::string> whole_args = with(common, before);
+        for (const auto& [frame, args] : after) whole_args = with(whole_args, args);
+        if (cassette_and_pen) {
+            std::filesystem::create_directories(directory.path() / "whole");
+            whole_args = with(whole_args, {"--screenshot-every", "181", file("whole")});
+        }
+        whole_args = with(whole_args, {"--frames", "330", "--save-state-at",
+                                       std::to_string(SAVED_AT) + ":" + file("saved.vst"), "--save-state",
+                                       file("whole.vst"), "--screenshot", file("whole.png")});
+        ProcessResult whole = run_free_rom(whole_args);
+        ASSERT_EQ(whole.exit_code, 0) << name << ": " << whole.err;
+        EXPECT_EQ(whole.err, "") << name;
+        const std::vector<uint8_t> whole_tape = cassette_and_pen ? read_file(tape) : std::vector<uint8_t>{};
+        if (cassette_and_pen) {
+            std::vector<uint8_t> expected_tape = first_file;
+            expected_tape.insert(expected_tape.end(), second_file.begin(), second_file.end());
+            ASSERT_EQ(whole_tape, expected_tape) << name << ": LOAD then SAVE on the tape";
+            write_file(tape, first_file);  // the cassette as it was at the save point
+        }
 
-    Png whole_png, resumed_png;
-    ASSERT_TRUE(read_png(file("whole.png"), whole_png));
-    ASSERT_TRUE(read_png(file("resumed.png"), resumed_png));
-    EXPECT_TRUE(whole_png.rgb == resumed_png.rgb) << "pixel-identical screenshots";
-    ScreenText screen = read_screen(whole_png);
-    EXPECT_NE(screen.all().find("LOADING 3000-307F"), std::string::npos) << screen.all();
-    EXPECT_NE(screen.all().find("SAVING C000-C0FF"), std::string::npos) << screen.all();
+        std::vector<std::string> resumed_args = with(common, {"--load-state", file("saved.vst")});
+        if (cassette_and_pen) {
+            std::filesystem::create_directories(directory.path() / "resumed");
+            resumed_args = with(resumed_args, {"--mouse", "0:99,42:down", "--screenshot-every", "16", file("resumed")});
+        }
+        for (const auto& [frame, args] : after) {
+            for (std::string arg : args) {
+                // "FRAME..." and "FRAME:..." count from the resumed run's start.
+                const size_t digits = arg.find_first_not_of("0123456789");
+                if (digits != 0 && (digits == std::string::npos || arg[digits] == ':')) {
+                    arg = std::to_string(std::stoull(arg.substr(0, digits)) - SAVED_AT) +
+                          (digits == std::string::npos ? "" : arg.substr(digits));
+                }
+                resumed_args.push_back(arg);
+            }
+        }
+        resumed_args = with(resumed_args, {"--frames", std::to_string(330 - SAVED_AT), "--save-state",
+                                           file("resumed.vst"), "--screenshot", file("resumed.png")});
+        ProcessResult resumed = run_free_rom(resumed_args);
+        ASSERT_EQ(resumed.exit_code, 0) << name << ": " << resumed.err;
+        EXPECT_EQ(resumed.err, "") << name;
 
-    // Memory, registers, pen, cartridge, cassette place, border and the
-    // frame's count are the same; only the sound device's pairing, which
-    // belongs to each run's own device, may differ.
-    auto a = sections_of(read_file(file("whole.vst")));
-    auto b = sections_of(read_file(file("resumed.vst")));
-    for (const char* tag : {"CPU ", "PEN ", "CART", "TAPE", "VIDE", "MEM "}) EXPECT_TRUE(a[tag] == b[tag]) << tag;
-    EXPECT_EQ(std::vector<uint8_t>(a["FRAM"].begin(), a["FRAM"].begin() + 4),
-              std::vector<uint8_t>(b["FRAM"].begin(), b["FRAM"].begin() + 4));
-    EXPECT_EQ(le32(a["PEN "], 0), 300u);
+        // The same machine: every section of the final states, the tape and
+        // the picture.
+        EXPECT_TRUE(read_file(file("whole.vst")) == read_file(file("resumed.vst"))) << name;
+        if (cassette_and_pen) {
+            EXPECT_EQ(read_file(tape), whole_tape) << name;
+        }
+        Png whole_png, resumed_png;
+        ASSERT_TRUE(read_png(file("whole.png"), whole_png));
+        ASSERT_TRUE(read_png(file("resumed.png"), resumed_png));
+        EXPECT_TRUE(whole_png.rgb == resumed_png.rgb) << name << ": pixel-identical screenshots";
+        const std::string text = read_screen(whole_png).all();
+        if (cassette_and_pen) {
+            EXPECT_NE(text.find("SAVING C000-C0FF"), std::string::npos) << name << ": " << text;
+            // The pen's lines, drawn before and after the save point, as
+            // both runs showed them before Stop.
+            Png whole_pen, resumed_pen;
+            ASSERT_TRUE(read_png(file("whole/frame_000181.png"), whole_pen)) << name;
+            ASSERT_TRUE(read_png(file("resumed/frame_000016.png"), resumed_pen)) << name;
+            EXPECT_EQ(whole_pen.pixel(70 + 8, 42 + 8), WHITE) << name;
+            EXPECT_EQ(whole_pen.pixel(142 + 8, 92 + 8), WHITE) << name;
+            EXPECT_TRUE(whole_pen.rgb == resumed_pen.rgb) << name;
+            auto sections = sections_of(read_file(file("whole.vst")));
+            EXPECT_EQ(le32(sections["PEN "], 0), 142u) << name;
+        } else if (c.input == TYPED) {
+            EXPECT_NE(text.find("DUMP"), std::string::npos) << name << ": " << text;
+            EXPECT_NE(text.find("HELP"), std::string::npos) << name << ": " << text;
+        }
+    }
 }
 
 TEST_F(StateRunTest, CassetteOfAStateIsNotWrittenUnlessNamedAgain) {

@@ -306,7 +306,7 @@ TEST_F(RunTest, LightPenFromScriptedMouse) {
                     });
     std::string k7 = directory.file("pen.k7");
     ProcessResult result =
-        run({"--frames", "10", "--k7", k7, "--k7-write", "--mouse", "2:50,50", "--mouse", "5:100,40:down"});
+        run({"--frames", "10", "--k7", k7, "--k7-write", "--mouse", "2:17,17", "--mouse", "5:42,12:down"});
     ASSERT_EQ(result.exit_code, 0) << result.err;
     EXPECT_EQ(read_file(k7), (std::vector<uint8_t>{0, 42, 0, 12}));
 }
@@ -331,8 +331,12 @@ TEST_F(RunTest, SameFrameInputKeepsCommandLineOrder) {
         std::vector<uint8_t> pen;
     };
     for (const Case& c : std::vector<Case>{
-             {{"--mouse", "5:50,50:down", "--mouse", "5:100,40"}, {0, 42, 0, 12}},
-             {{"--mouse", "5:100,40:down", "--mouse", "5:50,50"}, {0, 17, 0, 17}},
+             {{"--mouse", "5:17,17:down", "--mouse", "5:42,12"}, {0, 42, 0, 12}},
+             {{"--mouse", "5:42,12:down", "--mouse", "5:17,17"}, {0, 17, 0, 17}},
+             {{"--mouse", "5:42,12:down", "--mouse", "5:off"}, {0xFF, 0xFF, 0xFF, 0xFF}},
+             // The drawing-area form, at the default zoom 2 and at --zoom 3.
+             {{"--mouse-area", "5:100,40:down", "--mouse-area", "5:50,50"}, {0, 17, 0, 17}},
+             {{"--zoom", "3", "--mouse-area", "5:150,60:down"}, {0, 42, 0, 12}},
          }) {
         std::string k7 = directory.file("pen.k7");
         std::filesystem::remove(k7);
@@ -340,7 +344,7 @@ TEST_F(RunTest, SameFrameInputKeepsCommandLineOrder) {
         args.insert(args.end(), c.mice.begin(), c.mice.end());
         ProcessResult result = run(args);
         ASSERT_EQ(result.exit_code, 0) << result.err;
-        EXPECT_EQ(read_file(k7), c.pen) << c.mice[1] << " " << c.mice[3];
+        EXPECT_EQ(read_file(k7), c.pen) << c.mice[0] << " " << c.mice[1] << " " << c.mice[3];
     }
 }
 

@@ -22,6 +22,7 @@
 #include "image_file.h"
 #include "machine.h"
 #include "platform_headless.h"
+#include "reports.h"
 #include "run_options.h"
 #include "sound_file.h"
 #include "state.h"
@@ -62,7 +63,8 @@ std::string executable_directory(const char* argv0) {
     return directory;
 }
 
-bool fatal_requested() { return !headless_platform.close_requests.empty(); }
+// Prints the emulation's reports so far; true once a fatal one asked to close.
+bool fatal_requested() { return !headless().close_requests.empty(); }
 
 // The sound device as veska-run imagines it: it takes both silent buffers
 // when it opens and returns one buffer every 8192 / 22050 s of paced time,
@@ -106,12 +108,19 @@ void apply_event(const ScheduledEvent& event) {
     switch (event.kind) {
     case ScheduledEvent::KEY: key_event(event.host_key, event.down); break;
     case ScheduledEvent::MOUSE:
-        mouse_state.mouse_x = event.x;
-        mouse_state.mouse_y = event.y;
+    case ScheduledEvent::MOUSE_AREA: {
+        PenPoint point{event.x, event.y};
+        if (event.kind == ScheduledEvent::MOUSE_AREA) {
+            point = pen_point_in_drawing_area(static_cast<uint32_t>(event.x), static_cast<uint32_t>(event.y),
+                                              zoom_settings.zoom_x, zoom_settings.zoom_y);
+        }
+        mouse_state.pen_x = point.x;
+        mouse_state.pen_y = point.y;
         if (event.button != ScheduledEvent::BUTTON_KEEP) {
             mouse_state.mouse_button = event.button == ScheduledEvent::BUTTON_DOWN;
         }
         break;
+    }
     case ScheduledEvent::INIT_PROGRAM: init_program(); break;
     case ScheduledEvent::HARD_RESET: hard_reset(); break;
     case ScheduledEvent::K7_REWIND: tape_rewind(); break;
@@ -138,6 +147,7 @@ bool save_state(const std::string& path) {
     std::string reason;
     if (state_save_file(path, reason)) return true;
     report_state_error(reason);
+    deliver_reports();
     return false;
 }
 
@@ -223,14 +233,18 @@ int run(const RunOptions& options, const char* argv0) {
     if (!options.cartridge_path.empty()) {
         load_cartridge_file(options.cartridge_path);
     }
+    deliver_reports();
     if (!options.load_state_path.empty()) {
         std::string reason;
         if (!state_load_file(options.load_state_path, reason)) {
             report_state_error(reason);
+            deliver_reports();
             return 1;
         }
+        deliver_reports();
     }
     if (!options.k7_path.empty()) open_k7(options);
+    deliver_reports();
 
     std::signal(SIGINT, on_interrupt);
     std::signal(SIGTERM, on_interrupt);
@@ -258,6 +272,8 @@ int run(const RunOptions& options, const char* argv0) {
         } else {
             run_frame(FRAME_INSTRUCTIONS);
         }
+        // The frame's messages, printed as it ends in the order raised.
+        deliver_reports();
         instructions += static_cast<uint64_t>(std::max<int32_t>(frame_instruction_count, 0));
         interval_instructions += static_cast<uint64_t>(std::max<int32_t>(frame_instruction_count, 0));
         ++frames;
@@ -292,6 +308,7 @@ int run(const RunOptions& options, const char* argv0) {
     }
     if (!options.save_state_path.empty()) outputs_ok = save_state(options.save_state_path) && outputs_ok;
     tape_close();
+    deliver_reports();
     if (!options.screenshot_path.empty()) outputs_ok = screenshot(options.screenshot_path, options) && outputs_ok;
     if (sound.recording && !wav_close(sound.wav)) {
         report_unwritable(options.wav_path, sound.wav.output.error);

@@ -1,3 +1,4 @@
+#include "driver.h"
 #include "run_options.h"
 
 #include <algorithm>
@@ -181,16 +182,19 @@ bool parse_press(RunOptions& options, const std::string& value, std::string& err
     return true;
 }
 
-bool parse_mouse(RunOptions& options, const std::string& value, std::string& error) {
+// FRAME:X,Y[:down|up], or FRAME:off[:down|up] for MO5 coordinates.
+bool parse_mouse(RunOptions& options, const std::string& value, ScheduledEvent::Kind kind, std::string& error) {
+    const std::string name = kind == ScheduledEvent::MOUSE ? "--mouse" : "--mouse-area";
+    const std::string form = kind == ScheduledEvent::MOUSE ? "FRAME:X,Y|off[:down|up]" : "FRAME:X,Y[:down|up]";
     uint64_t frame = 0;
     std::string rest;
     if (!parse_frame_prefix(value, frame, rest)) {
-        error = "--mouse takes FRAME:X,Y[:down|up]";
+        error = name + " takes " + form;
         return false;
     }
     ScheduledEvent event;
     event.frame = frame;
-    event.kind = ScheduledEvent::MOUSE;
+    event.kind = kind;
     std::vector<std::string> parts = split(rest, ':');
     if (parts.size() == 2) {
         if (parts[1] == "down") {
@@ -198,22 +202,28 @@ bool parse_mouse(RunOptions& options, const std::string& value, std::string& err
         } else if (parts[1] == "up") {
             event.button = ScheduledEvent::BUTTON_UP;
         } else {
-            error = "--mouse: the button is down or up";
+            error = name + ": the button is down or up";
             return false;
         }
     } else if (parts.size() != 1) {
-        error = "--mouse takes FRAME:X,Y[:down|up]";
+        error = name + " takes " + form;
         return false;
+    }
+    if (kind == ScheduledEvent::MOUSE && parts[0] == "off") {
+        event.x = PEN_OFF_SCREEN;
+        event.y = PEN_OFF_SCREEN;
+        options.events.push_back(event);
+        return true;
     }
     std::vector<std::string> xy = split(parts[0], ',');
     uint64_t x = 0;
     uint64_t y = 0;
     if (xy.size() != 2 || !parse_number(xy[0], x) || !parse_number(xy[1], y) || x > 0xFFFF || y > 0xFFFF) {
-        error = "--mouse: bad position in '" + value + "'";
+        error = name + ": bad position in '" + value + "'";
         return false;
     }
-    event.x = static_cast<uint32_t>(x);
-    event.y = static_cast<uint32_t>(y);
+    event.x = static_cast<int32_t>(x);
+    event.y = static_cast<int32_t>(y);
     options.events.push_back(event);
     return true;
 }
@@ -364,10 +374,20 @@ std::optional<int> parse_run_options(int argc, char** argv, RunOptions& options)
               std::string error;
               checked(parse_press(options, text, error), error);
           });
-    value("--mouse", "FRAME:X,Y[:down|up]", "move the mouse (drawing-area coordinates at the zoom)",
+    value("--mouse", "FRAME:X,Y|off[:down|up]",
+          "point the light pen at X,Y of the MO5 screen (0-319 by\n"
+          "0-199; the ROM is told points up to 320,200) or off it,\n"
+          "whatever the zoom; down or up: its button",
           [&](const std::string& text) {
               std::string error;
-              checked(parse_mouse(options, text, error), error);
+              checked(parse_mouse(options, text, ScheduledEvent::MOUSE, error), error);
+          });
+    value("--mouse-area", "FRAME:X,Y[:down|up]",
+          "the same from a mouse position in the desktop's drawing\n"
+          "area at --zoom (the form --mouse had before)",
+          [&](const std::string& text) {
+              std::string error;
+              checked(parse_mouse(options, text, ScheduledEvent::MOUSE_AREA, error), error);
           });
     number("--init-at", "FRAME", "Init program before that frame", 0, UINT64_MAX,
            [&](uint64_t frame) { add_simple_event(options, frame, ScheduledEvent::INIT_PROGRAM); });
@@ -379,8 +399,8 @@ std::optional<int> parse_run_options(int argc, char** argv, RunOptions& options)
               checked(parse_devices(options, text, error), error);
           });
     value("--zoom", "N | XxY",
-          "zoom factors 1-4 (default 2, as the window starts) for the\n"
-          "mouse; screenshots are scaled by them only when given",
+          "zoom factors 1-4 (default 2, as the window starts) for\n"
+          "--mouse-area; screenshots are scaled by them only when given",
           [&](const std::string& text) {
               std::string error;
               checked(parse_zoom(options, text, error), error);

@@ -12,14 +12,16 @@ namespace veska {
 
 // Something that happens before the frame of its number runs.
 struct ScheduledEvent {
-    enum Kind { KEY, MOUSE, INIT_PROGRAM, HARD_RESET, K7_REWIND, K7_END };
+    enum Kind { KEY, MOUSE, MOUSE_AREA, INIT_PROGRAM, HARD_RESET, K7_REWIND, K7_END };
     enum Button { BUTTON_KEEP, BUTTON_DOWN, BUTTON_UP };
     uint64_t frame = 0;
     Kind kind = KEY;
     uint16_t host_key = 0;  // KEY: host key index
     bool down = false;      // KEY: pressed or released
-    uint32_t x = 0;         // MOUSE: drawing-area position
-    uint32_t y = 0;
+    // MOUSE: the light pen's point in MO5 screen coordinates (PEN_OFF_SCREEN:
+    // off the screen); MOUSE_AREA: a drawing-area position at the zoom.
+    int32_t x = 0;
+    int32_t y = 0;
     Button button = BUTTON_KEEP;
 };
 
