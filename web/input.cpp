@@ -187,9 +187,8 @@ void release_waiting_keys(uint64_t frame) {
 }
 
 void set_light_pen(int mo5_x, int mo5_y) {
-    // The driver takes the drawing-area position at the zoom.
-    mouse_state.mouse_x = static_cast<uint32_t>((mo5_x + BORDER_PIXELS) * zoom_settings.zoom_x);
-    mouse_state.mouse_y = static_cast<uint32_t>((mo5_y + BORDER_PIXELS) * zoom_settings.zoom_y);
+    mouse_state.pen_x = mo5_x;
+    mouse_state.pen_y = mo5_y;
 }
 
 void gamepads_poll() {

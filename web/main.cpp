@@ -5,11 +5,13 @@
 #include <emscripten/emscripten.h>
 
 #include <cstdio>
+#include <utility>
 #include <sys/stat.h>
 
 #include "devices.h"
 #include "driver.h"
 #include "machine.h"
+#include "reports.h"
 #include "state.h"
 #include "web.h"
 
@@ -41,7 +43,7 @@ void warn_about_rom_size() {
     request.text = "The ROM image veska.sys has " + std::to_string(rom_image_file.bytes) + " bytes, not " +
                    std::to_string(ROM_IMAGE_BYTES);
     request.detail = rom_image_file.path;
-    platform_message_box(request);
+    report_message(std::move(request), MessageSeverity::WARNING);
 }
 
 }  // namespace
@@ -67,6 +69,7 @@ EMSCRIPTEN_KEEPALIVE void veska_start(int user_rom) {
     warn_about_rom_size();
     set_speed(speed_settings.speed_percent, speed_settings.display_fps);
     update_tape_menu(device_settings.tape_unit);
+    web_deliver_reports(false);
     input_start();
     pacing_start();
 }
@@ -84,6 +87,7 @@ EMSCRIPTEN_KEEPALIVE void veska_change_rom(int user_rom) {
     warn_about_rom_size();
     hard_reset();
     web_pacing.picture_dirty = true;
+    web_deliver_reports(false);
 }
 
 // The menu's commands that need no file; any command ends a pause.
@@ -103,6 +107,7 @@ EMSCRIPTEN_KEEPALIVE int veska_command(int id) {
     default: break;
     }
     web_pacing.picture_dirty = true;
+    web_deliver_reports(false);
     return 0;
 }
 
@@ -112,6 +117,7 @@ EMSCRIPTEN_KEEPALIVE int veska_open_k7(const char* path, int read_only, int crea
     web_resume();
     const bool inserted = tape_insert(path, read_only != 0, create != 0);
     update_tape_menu(device_settings.tape_unit);
+    web_deliver_reports(false);
     return inserted ? 1 : 0;
 }
 
@@ -134,6 +140,7 @@ EMSCRIPTEN_KEEPALIVE int veska_load_cartridge(const char* path) {
     }
     const bool loaded = load_cartridge_file(path);
     web_pacing.picture_dirty = true;
+    web_deliver_reports(false);
     return loaded ? 1 : 0;
 }
 
@@ -141,9 +148,10 @@ EMSCRIPTEN_KEEPALIVE int veska_load_cartridge(const char* path) {
 EMSCRIPTEN_KEEPALIVE int veska_save_state(const char* path) {
     web_resume();
     std::string reason;
-    if (state_save_file(path, reason)) return 1;
-    report_state_error(reason);
-    return 0;
+    const bool saved = state_save_file(path, reason);
+    if (!saved) report_state_error(reason);
+    web_deliver_reports(false);
+    return saved ? 1 : 0;
 }
 
 EMSCRIPTEN_KEEPALIVE int veska_load_state(const char* path) {
@@ -153,6 +161,7 @@ EMSCRIPTEN_KEEPALIVE int veska_load_state(const char* path) {
     if (!loaded) report_state_error(reason);
     update_tape_menu(device_settings.tape_unit);
     web_pacing.picture_dirty = true;
+    web_deliver_reports(false);
     return loaded ? 1 : 0;
 }
 
@@ -182,6 +191,7 @@ EMSCRIPTEN_KEEPALIVE void veska_set_devices(int flags) {
     device_settings.tape_unit = (flags & 8) != 0;
     if (device_settings.speaker != speaker_was) web_pacing.speaker_changed = true;
     update_tape_menu(device_settings.tape_unit);
+    web_deliver_reports(false);
 }
 
 // Text typed on the MO5 keyboard from frame `start` on (0: from the next

@@ -87,10 +87,10 @@ void run_one_frame() {
     WebPacing& pacing = web_pacing;
     apply_typed_keys(pacing.frames_run);
     release_waiting_keys(pacing.frames_run);
-    web_messages.in_frame = true;
     run_frame(FRAME_INSTRUCTIONS);
-    web_messages.in_frame = false;
     ++pacing.frames_run;
+    // The frame's messages and menu states, in the order it raised them.
+    web_deliver_reports(true);
     hand_over_sound();
 }
 

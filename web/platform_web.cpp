@@ -5,6 +5,7 @@
 #include <emscripten/emscripten.h>
 
 #include "platform.h"
+#include "reports.h"
 #include "shared.h"
 #include "web.h"
 
@@ -39,7 +40,7 @@ void platform_message_box(const MessageBoxRequest& request) {
     WebMessages& messages = web_messages;
     if (messages.stopped) return;
     const bool fatal = request.caption == FATAL_CAPTION;
-    // A message from inside a frame holds the frames until it is answered,
+    // A message that a frame raised holds the frames until it is answered,
     // as the desktop's box does; one that comes back soon after the last
     // answer pauses the machine then.
     if (messages.in_frame) {
@@ -64,6 +65,12 @@ void web_message_answered(bool from_frame) {
 }
 
 void web_resume() { web_messages.paused = false; }
+
+void web_deliver_reports(bool from_frame) {
+    web_messages.in_frame = from_frame;
+    deliver_reports();
+    web_messages.in_frame = false;
+}
 
 OpenFileResult platform_open_file_dialog(const OpenFileRequest&) {
     // The page chooses its files itself (pickers, drops, browser storage)

@@ -47,14 +47,15 @@ struct TypedKey {
 bool schedule_text(const std::string& text, uint64_t start, uint64_t hold, std::vector<TypedKey>& keys,
                    std::string& error);
 
-// platform_web.cpp: messages of the machine as page dialogs. A message shown
-// while a frame runs holds the next frames until the page says it has been
+// platform_web.cpp: the emulation's reports as page dialogs and menu states,
+// delivered after the frame or the operation that raised them. A message
+// that a frame raised holds the next frames until the page says it has been
 // answered; one raised again within ERROR_REPEAT_PAUSE_MS of the last
 // answer pauses the machine once answered, until a menu command or a key
 // for the MO5.
 constexpr double ERROR_REPEAT_PAUSE_MS = 2000.0;
 struct WebMessages {
-    bool in_frame = false;
+    bool in_frame = false;        // the reports being delivered are a frame's
     int frame_messages_open = 0;  // frame messages shown and not yet answered
     bool repeated = false;        // one of those came soon after the last answer
     bool answered_before = false;
@@ -66,6 +67,8 @@ extern WebMessages web_messages;
 // The page has closed the oldest open dialog; `from_frame` as it was raised.
 void web_message_answered(bool from_frame);
 void web_resume();
+// Acts on the reports raised since the last call; `from_frame`: by a frame.
+void web_deliver_reports(bool from_frame);
 
 // pacing.cpp: frames at 50 per second of MO5 time (2000 / speed ms each, as
 // the desktop's pacing timer), whatever the display's refresh rate, and the
@@ -101,7 +104,7 @@ void release_held_keys();
 // it (a key stays down a few frames; quick taps take turns).
 void release_waiting_keys(uint64_t frame);
 // The light pen pointed at MO5 screen position x, y (0..319, 0..199 on the
-// picture; outside it, the border) with the button down or not.
+// picture; outside it, the border).
 void set_light_pen(int mo5_x, int mo5_y);
 
 }  // namespace veska
