@@ -324,6 +324,79 @@ test('the sound graph takes the machine\'s samples at their rate and plays at 22
   await close();
 });
 
+test('the mouse is the light pen in MO5 coordinates, at any zoom', async () => {
+  const { page, errors, close } = await openPage('?type=PEN%0A');
+  await waitForFrames(page, 100);
+  const box = await page.locator('#screen').boundingBox();
+  // Presses the pen at MO5 point (x, y), the canvas showing the framebuffer
+  // at zoom_x x zoom_y.
+  const press = async (x, y, zoomX, zoomY) => {
+    await page.mouse.move(box.x + (x + 8) * zoomX + zoomX / 2, box.y + (y + 8) * zoomY + zoomY / 2);
+    await page.mouse.down();
+    await page.waitForTimeout(150);
+    await page.mouse.up();
+    await page.waitForTimeout(150);
+  };
+  await press(100, 60, 2, 2);
+  // Zoom 3 x 1 from the Zoom dialog: the drawing area is 1008 x 216.
+  await menu(page, 'Options', 9014);
+  await page.check('.dialog[data-name="zoom"] input[name="zoom-x"][value="3"]');
+  await page.check('.dialog[data-name="zoom"] input[name="zoom-y"][value="1"]');
+  await page.click('.dialog[data-name="zoom"] button[data-label="OK"]');
+  Object.assign(box, await page.locator('#screen').boundingBox());
+  assert.deepEqual([box.width, box.height], [1008, 216]);
+  await press(250, 150, 3, 1);
+  await page.waitForTimeout(300);
+  const picture = await canvasPicture(page);
+  const at = (x, y) => [...picture.subarray(((y + 8) * WIDTH + x + 8) * 3, ((y + 8) * WIDTH + x + 8) * 3 + 3)];
+  const blue = [0, 0, 255];
+  assert.notDeepEqual(at(100, 60), blue, 'a dot at (100, 60)');
+  assert.notDeepEqual(at(250, 150), blue, 'a dot at (250, 150)');
+  assert.deepEqual(at(101, 61), blue);
+  assert.deepEqual(at(175, 105), blue, 'nothing between them');
+  assert.deepEqual(errors, []);
+  await close();
+});
+
+test('a message raised by frames holds them until answered; one soon again pauses until a key', async () => {
+  const cartridge = path.join(scratch, 'undefined.rom');
+  fs.writeFileSync(cartridge, Buffer.alloc(16384, 0x4B));  // an undefined opcode everywhere
+  const { page, errors, close } = await openPage();
+  const choosing = page.waitForEvent('filechooser');
+  await menu(page, 'File', 9005);
+  await (await choosing).setFiles(cartridge);
+  const dialog = '.dialog[data-name="message"]';
+  await page.waitForSelector(dialog);
+  assert.equal(await page.textContent(`${dialog} h2`), 'VESKA error');
+  assert.match(await page.textContent(`${dialog} .text`), /^Illegal 6809 operation code\nCode = 4b at PC = b0/);
+  assert.equal(await page.isEnabled('#menubar button[data-id="9006"]'), true, 'Unload cartridge enabled');
+  // The page goes on (its menu opens) while the frames wait for the answer.
+  const held = await framesRun(page);
+  await page.click('#menubar button[data-menu="Options"]');
+  await page.keyboard.press('Escape');
+  await page.waitForTimeout(300);
+  assert.equal(await framesRun(page), held);
+  assert.equal(await page.locator(dialog).count(), 1);
+  await page.click(`${dialog} button`);
+  // The next frame raises it again, within 2 s of the answer: answered, the
+  // machine pauses.
+  await page.waitForSelector(dialog);
+  await page.click(`${dialog} button`);
+  await page.waitForTimeout(300);
+  assert.equal(await page.evaluate(() => window.veskaPage.module._veska_paused()), 1);
+  const paused = await framesRun(page);
+  await page.waitForTimeout(300);
+  assert.equal(await framesRun(page), paused);
+  assert.equal(await page.locator(dialog).count(), 0);
+  // A key for the MO5 goes on.
+  await page.focus('#screen');
+  await page.keyboard.press('Space');
+  await page.waitForSelector(dialog);
+  assert.ok(await framesRun(page) > paused);
+  assert.deepEqual(errors, []);
+  await close();
+});
+
 test('the page\'s files are under 1 MB compressed', async () => {
   let total = 0;
   for (const name of fs.readdirSync(site)) total += zlib.gzipSync(fs.readFileSync(path.join(site, name)), { level: 9 }).length;
