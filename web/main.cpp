@@ -218,6 +218,7 @@ EMSCRIPTEN_KEEPALIVE int veska_type(const char* text, double start) {
 EMSCRIPTEN_KEEPALIVE void veska_stop_at(double frame) { web_pacing.stop_at_frame = static_cast<uint64_t>(frame); }
 EMSCRIPTEN_KEEPALIVE double veska_frames_run() { return static_cast<double>(web_pacing.frames_run); }
 EMSCRIPTEN_KEEPALIVE double veska_pictures_drawn() { return static_cast<double>(web_pacing.pictures_drawn); }
+EMSCRIPTEN_KEEPALIVE double veska_busy_ms() { return web_pacing.frame_busy_ms; }
 
 // The page has closed a message's dialog.
 EMSCRIPTEN_KEEPALIVE void veska_message_answered(int from_frame) { web_message_answered(from_frame != 0); }

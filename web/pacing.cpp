@@ -57,6 +57,7 @@ bool frames_held() {
 
 EM_BOOL on_animation_frame(double time_ms, void*) {
     WebPacing& pacing = web_pacing;
+    const double busy_from = emscripten_get_now();
     const double elapsed = pacing.last_time_ms < 0 ? 0.0 : time_ms - pacing.last_time_ms;
     pacing.last_time_ms = time_ms;
 
@@ -78,6 +79,7 @@ EM_BOOL on_animation_frame(double time_ms, void*) {
         if (!pacing.picture_dirty) pacing.draw_credit_ms -= draw_period;
         draw_picture();
     }
+    pacing.frame_busy_ms += emscripten_get_now() - busy_from;
     return EM_TRUE;
 }
 

@@ -84,6 +84,7 @@ struct WebPacing {
     bool picture_dirty = true;
     bool speaker_changed = false; // the Devices dialog changed the speaker since the last frame
     uint64_t pictures_drawn = 0;
+    double frame_busy_ms = 0.0;   // host time spent running frames, drawing and handing on the sound
 };
 extern WebPacing web_pacing;
 // Starts the animation-frame loop.

@@ -10,11 +10,11 @@
 import { strict as assert } from 'node:assert';
 import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
-import http from 'node:http';
 import os from 'node:os';
 import path from 'node:path';
 import zlib from 'node:zlib';
 import { chromium } from 'playwright-core';
+import { serve } from './static_server.mjs';
 
 const [site, veskaRun, veskaAsm, freeRom] = process.argv.slice(2).map((arg) => path.resolve(arg));
 if (process.argv.length < 6) {
@@ -25,21 +25,9 @@ const scratch = fs.mkdtempSync(path.join(os.tmpdir(), 'veska-web-'));
 const WIDTH = 336;
 const HEIGHT = 216;
 
-// ---- A static file server for the page and the files beside it.
-const TYPES = { '.html': 'text/html', '.js': 'text/javascript', '.css': 'text/css', '.wasm': 'application/wasm' };
-const server = http.createServer((request, response) => {
-  const name = decodeURIComponent(new URL(request.url, 'http://localhost').pathname);
-  const file = path.join(site, name === '/' ? 'index.html' : name);
-  if (!file.startsWith(path.resolve(site)) || !fs.existsSync(file) || fs.statSync(file).isDirectory()) {
-    response.writeHead(404);
-    response.end();
-    return;
-  }
-  response.writeHead(200, { 'Content-Type': TYPES[path.extname(file)] || 'application/octet-stream' });
-  fs.createReadStream(file).pipe(response);
-});
-await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
-const base = `http://127.0.0.1:${server.address().port}/`;
+// ---- The page's folder, served.
+const server = await serve(site);
+const base = server.base;
 
 // ---- Pictures: veska-run's PNG (8-bit RGB) and the page's canvas, both as
 // 336 x 216 RGB bytes.
