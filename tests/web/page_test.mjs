@@ -211,11 +211,18 @@ test('keys pressed on the canvas reach the MO5 by position', async () => {
   await close();
 });
 
-test('a K7 given through the file input LOADs and RUNs a program written by veska-asm', async () => {
+// The test program of program.asm on a K7, as veska-asm writes it.
+function assembledTape() {
   const source = path.join(scratch, 'program.asm');
   const tape = path.join(scratch, 'program.k7');
+  if (fs.existsSync(tape)) return tape;
   fs.copyFileSync(new URL('program.asm', import.meta.url), source);
   execFileSync(veskaAsm, ['--format', 'k7', '-o', tape, source]);
+  return tape;
+}
+
+test('a K7 given through the file input LOADs and RUNs a program written by veska-asm', async () => {
+  const tape = assembledTape();
   const { page, errors, close } = await openPage();
   await menu(page, 'File', 9001);
   await page.setInputFiles('.dialog[data-name="open-k7"] input[name="k7-file"]', tape);
@@ -233,6 +240,56 @@ test('a K7 given through the file input LOADs and RUNs a program written by vesk
   assertSameButCursor(await canvasPicture(page), expected);
   assert.deepEqual(errors, []);
   await close();
+});
+
+test('URL parameters start with a K7 beside the page and text to type, frame for frame as veska-run', async () => {
+  const tape = assembledTape();
+  const beside = path.join(site, 'web-test-program.k7');
+  fs.copyFileSync(tape, beside);
+  try {
+    const typed = 'LOAD\nRUN 4000\nDUMP 4100\n';
+    const { page, errors, close } = await openPage(`?k7=web-test-program.k7&type=${encodeURIComponent(typed)}&frames=400`);
+    const picture = await stoppedPicture(page, 400);
+    assert.equal(difference(picture, runPicture(['--frames', '400', '--type', typed.replaceAll('\n', '\\n'),
+                                                '--k7', tape])), null);
+    assert.deepEqual(errors, []);
+    await close();
+  } finally {
+    fs.rmSync(beside, { force: true });
+  }
+});
+
+test('a K7 opened writable keeps its SAVEs in the browser, to download or open on the next visit', async () => {
+  const context = await browser.newContext({ acceptDownloads: true });
+  const { page, errors } = await openPage('', context);
+  await menu(page, 'File', 9001);
+  await page.fill('.dialog[data-name="open-k7"] input[name="new-name"]', 'mine');
+  await page.click('.dialog[data-name="open-k7"] button[data-label="Open"]');
+  await page.waitForFunction(() => window.veskaPage.tapePath === '/k7/mine.k7');
+  await page.click('#screen');
+  await typeOnMo5(page, 'SAVE 4000 4010\n');
+  await page.waitForTimeout(4000);  // the taps played out, the SAVE done and the tape kept
+  const downloading = page.waitForEvent('download');
+  await menu(page, 'File', 9101);
+  const download = await downloading;
+  assert.equal(download.suggestedFilename(), 'mine.k7');
+  const saved = path.join(scratch, 'mine.k7');
+  await download.saveAs(saved);
+  assert.ok(fs.statSync(saved).size > 17, `${fs.statSync(saved).size} bytes on the tape`);
+  // The next visit finds the tape kept, and LOADs it.
+  await page.reload();
+  await page.waitForFunction(() => window.veskaPage && window.veskaPage.firstPictureMs !== null);
+  await menu(page, 'File', 9001);
+  await page.selectOption('.dialog[data-name="open-k7"] select[name="kept"]', 'mine.k7');
+  await page.click('.dialog[data-name="open-k7"] button[data-label="Open"]');
+  await page.waitForFunction(() => window.veskaPage.tapePath === '/k7/mine.k7');
+  await page.click('#screen');
+  await typeOnMo5(page, 'LOAD\n');
+  await page.waitForTimeout(2500);
+  const expected = runPicture(['--frames', '300', '--type-at', '10', '--type', 'LOAD\\n', '--k7', saved]);
+  assertSameButCursor(await canvasPicture(page), expected);
+  assert.deepEqual(errors, []);
+  await context.close();
 });
 
 test('a state saved and downloaded loads again after a reload: same picture', async () => {
