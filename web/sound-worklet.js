@@ -8,8 +8,8 @@
 // sound within about 100 ms of the picture.
 const CUTOFF_HZ = 10;
 const QUEUE_SIZE = 16384;
-const MAX_QUEUED = 1800;   // about 82 ms at 22,050 a second
-const KEEP_QUEUED = 900;   // what is kept when the queue has grown past that
+const MAX_QUEUED = 1100;   // 50 ms at 22,050 a second
+const KEEP_QUEUED = 660;   // 30 ms: what is kept when the queue has grown past that
 
 class SpeakerProcessor extends AudioWorkletProcessor {
   constructor() {
