@@ -70,6 +70,14 @@ struct AsmSymbol {
     int64_t value;
 };
 
+// A section as the final pass placed it.
+struct AsmSection {
+    std::string name;
+    bool bss = false;     // reserves space, holds no bytes
+    uint32_t start = 0;   // its first byte written or reserved (where it was placed, when empty)
+    uint32_t size = 0;    // up to its last byte written or reserved
+};
+
 struct AsmResult {
     bool ok = false;
     std::vector<std::string> errors;  // "file:line: error: text", in source order
@@ -84,6 +92,9 @@ struct AsmResult {
     // The runs of bytes the source wrote (the whole image when it is fixed),
     // as (address, length), ascending.
     std::vector<std::pair<uint32_t, uint32_t>> segments;
+    // The sections in memory order, when the source names any (SECTION,
+    // CODE, DATA, BSS); empty otherwise.
+    std::vector<AsmSection> sections;
 };
 
 // Assembles `text` as if it were the file `file_name` (INCLUDE paths are

@@ -39,10 +39,29 @@ struct ExprValue {
 };
 
 // A numeric local label (`1`, referenced as `1b` or `1f`), in source order.
+// `1b` and `1f` reach only the labels of their own section.
 struct NumericLabel {
     int64_t number = 0;
     int64_t value = 0;
     bool known = false;
+    int section = 0;
+};
+
+// A section: code and data with a location counter of its own, and its own
+// scope for dot locals. A section that no ORG places follows the one before
+// it in memory: the sections that hold bytes in the order they are first
+// used, then the BSS sections, which only reserve space.
+struct Section {
+    std::string name;  // as first written; compared in any case
+    bool bss = false;
+    // Per pass.
+    int rank = -1;          // order of first use in this pass; -1 while unused
+    int64_t location = 0;   // its location counter while another section is current
+    std::string scope;      // the last label of the section not starting with '.'
+    int64_t end = 0;        // the highest location it reached
+    bool has_content = false;
+    int64_t low = 0;        // the bytes its lines wrote or reserved: [low, high)
+    int64_t high = 0;
 };
 
 // A macro: its body lines as written, parameters not yet substituted.
@@ -97,11 +116,19 @@ struct Assembly {
     int64_t location = 0;      // the location counter, `*`
     int64_t line_start = 0;    // `*` as the line started
     int direct_page = 0;       // SETDP
-    std::string scope;         // the last label not starting with '.'
+    std::string scope;         // the last label not starting with '.', in the current section
     bool ended = false;        // END seen
     int include_depth = 0;
     bool has_entry = false;    // END gave an address
     int64_t entry = 0;
+
+    // Sections: index 0 is the default one, "code". Indices are given as the
+    // sections are first named and stay the same in every pass.
+    std::vector<Section> sections;
+    int current_section = 0;
+    int sections_used = 0;            // sections entered in this pass: the next rank
+    bool section_directives = false;  // SECTION, CODE, DATA or BSS was assembled
+    std::vector<int64_t> placements;  // per section, where the previous pass put it; -1 if unused
 
     // Macros and conditional assembly.
     std::map<std::string, Macro> macros;  // by upper-case name
@@ -139,6 +166,10 @@ std::string format_value(int64_t value);
 
 // ---- expressions.cpp --------------------------------------------------------
 
+// The length of the binary operator at the start of `text`, as the
+// expression parser reads it (longest spelling first), or 0.
+size_t binary_operator_length(std::string_view text);
+
 // Evaluates a whole expression; false (with an error reported) on bad syntax
 // or trailing characters.
 bool evaluate_expression(Assembly& assembly, std::string_view text, ExprValue& result);
@@ -161,7 +192,10 @@ size_t literal_end(std::string_view text, size_t start);
 
 // A character constant at text[start] == '\'': its value (two characters
 // make a 16-bit value, the first one high) and where it ends; false on a bad
-// escape or a missing character.
+// escape or a missing character. `'c` followed by a comma, a blank or the
+// end is one character; 'cc' needs its closing quote and is read only where
+// no list can go on, so never with a comma as its second character ('a,'b
+// is two constants, 'a ' is still 0x6120).
 bool scan_char_constant(std::string_view text, size_t start, int64_t& value, size_t& end);
 // The full name of a symbol as written: ".x" becomes "<scope>.x".
 std::string qualified_name(const Assembly& assembly, std::string_view name);

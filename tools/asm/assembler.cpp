@@ -1,6 +1,7 @@
 // The assembler's passes: source lines in Motorola layout, labels,
 // directives, INCLUDE, macros and conditional assembly, the pass loop that
 // settles instruction lengths, and the memory image.
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <filesystem>
@@ -25,7 +26,7 @@ const char* const DIRECTIVES[] = {
     "FCS",  "RMB",   "RMD",  "ZMB",   "BSZ",    "FILL", "ALIGN", "INCLUDE", "INCLUDEBIN", "END",
     "MACRO", "ENDM", "IF",   "IFNE",  "IFEQ",   "IFGT", "IFLT",  "IFGE",    "IFLE",       "IFDEF",
     "IFNDEF", "ELSE", "ENDIF", "ENDC", "NAM",   "TTL",  "OPT",   "PAGE",    "SPC",        "LIST",
-    "NOLIST",
+    "NOLIST", "SECTION", "CODE", "DATA", "BSS",
 };
 
 // Accepted for the sources that use them, and ignored with their operands.
@@ -73,12 +74,88 @@ std::string hex_text(int64_t value, int digits) {
     return text;
 }
 
-// Where the operand field ends: at the first blank or ';' outside strings
-// and character constants. What follows is a comment.
+// Where the operand field ends. A blank goes on where the operand cannot
+// have ended: after `#`, `[`, `(`, `,` or an operator (where a term must
+// follow), and before `,`, `]`, `)` or an operator followed by a term.
+// Any other blank, and a `;` outside strings and character constants, ends
+// it; what follows is a comment (`LDA #5 LOAD FIVE`, `ADDB # 48`,
+// `JMP [ VECTOR ]`, `LDA #5 + 2`).
+
+bool is_index_register_name(std::string_view name) {
+    return name.size() == 1 && std::string_view("XYUSxyus").find(name[0]) != std::string_view::npos;
+}
+
+// A term starts at text[at], after any unary operators.
+bool starts_term(std::string_view text, size_t at) {
+    while (at < text.size() && std::string_view("-~!+").find(text[at]) != std::string_view::npos) ++at;
+    if (at >= text.size()) return false;
+    char c = text[at];
+    if (c == '%') return at + 1 < text.size() && (text[at + 1] == '0' || text[at + 1] == '1');
+    return is_symbol_char(c) || c == '\'' || c == '(' || c == '*';
+}
+
+// After a term, the blanks before text[next] do not end the operand.
+bool operand_goes_on(std::string_view text, size_t next) {
+    char c = text[next];
+    if (c == ',' || c == ']' || c == ')') return true;
+    size_t length = binary_operator_length(text.substr(next));
+    if (length == 0) return false;
+    size_t after = next + length;
+    while (after < text.size() && is_space(text[after])) ++after;
+    return starts_term(text, after);
+}
+
 size_t operand_end(std::string_view text) {
+    bool want_term = true;      // at the start, after # [ ( , and operators
+    bool after_comma = false;   // ",", maybe "-" or "--": an index register may come
+    size_t end = 0;             // just past the last character of the operand
     size_t i = 0;
-    while (i < text.size() && !is_space(text[i]) && text[i] != ';') i = literal_end(text, i);
-    return std::min(i, text.size());
+    while (i < text.size()) {
+        char c = text[i];
+        if (c == ';') break;
+        if (is_space(c)) {
+            size_t next = i;
+            while (next < text.size() && is_space(text[next])) ++next;
+            if (next == text.size() || text[next] == ';') break;
+            if (!want_term && !operand_goes_on(text, next)) break;
+            i = next;
+            continue;
+        }
+        bool comma = false;
+        if (c == '"' || c == '\'') {
+            i = literal_end(text, i);
+            want_term = false;
+        } else if (c == '#' || c == '(' || c == '[' || c == ',') {
+            ++i;
+            want_term = true;
+            comma = c == ',';
+        } else if (c == ')' || c == ']') {
+            ++i;
+            want_term = false;
+        } else if (is_symbol_char(c) || (want_term && (c == '%' || c == '*'))) {
+            size_t start = i++;
+            if (c != '*') {
+                while (i < text.size() && is_symbol_char(text[i])) ++i;
+            }
+            // ,X+ and ,X++: the plus signs close the operand, no operator.
+            if (after_comma && is_index_register_name(text.substr(start, i - start))) {
+                while (i < text.size() && text[i] == '+') ++i;
+            }
+            want_term = false;
+        } else if (!want_term && binary_operator_length(text.substr(i)) > 0) {
+            i += binary_operator_length(text.substr(i));
+            want_term = true;
+        } else {
+            // Unary operators and the < << > size prefixes wait for their
+            // term; any other character is taken as part of one.
+            comma = after_comma && c == '-';
+            if (std::string_view("-~!+<>").find(c) == std::string_view::npos) want_term = false;
+            ++i;
+        }
+        after_comma = comma;
+        end = i;
+    }
+    return std::min(end, text.size());
 }
 
 std::string_view operand_field(std::string_view rest) {
@@ -89,7 +166,9 @@ std::string_view operand_field(std::string_view rest) {
 }
 
 // The operand of FCC, FCN and FCS: a delimited string that may hold
-// blanks, then what follows it up to the first blank.
+// blanks. After the closing delimiter the rest of the line is a comment,
+// blank or not (`FCC /HELLO/SIGNON MESSAGE`), except that a comma there
+// goes on with bytes as in FCB.
 std::string_view string_operand_field(std::string_view rest) {
     size_t start = 0;
     while (start < rest.size() && is_space(rest[start])) ++start;
@@ -98,7 +177,8 @@ std::string_view string_operand_field(std::string_view rest) {
     size_t close = rest[0] == '"' ? literal_end(rest, 0) : rest.find(rest[0], 1);
     if (close == std::string_view::npos) return rest;
     if (rest[0] != '"') ++close;
-    return rest.substr(0, close + operand_end(rest.substr(close)));
+    if (close >= rest.size() || rest[close] != ',') return rest.substr(0, close);
+    return rest.substr(0, close + 1 + operand_end(rest.substr(close + 1)));
 }
 
 // ---- symbols ----------------------------------------------------------------
@@ -129,7 +209,7 @@ void define_numeric_label(Assembly& assembly, std::string_view name, ExprValue v
     }
     int64_t number = 0;
     for (char c : name) number = number * 10 + (c - '0');
-    assembly.numeric_labels.push_back({number, value.value, value.known});
+    assembly.numeric_labels.push_back({number, value.value, value.known, assembly.current_section});
 }
 
 // ---- files ------------------------------------------------------------------
@@ -210,6 +290,12 @@ void list_statement(Assembly& assembly, std::string_view source, bool show_addre
 // ---- bytes into memory --------------------------------------------------------
 
 void store_line_bytes(Assembly& assembly) {
+    const Section& section = assembly.sections[static_cast<size_t>(assembly.current_section)];
+    if (section.bss && !assembly.line_bytes.empty()) {
+        report_error(assembly, "BSS section '" + section.name + "' holds no bytes (RMB reserves space there)");
+        assembly.location += static_cast<int64_t>(assembly.line_bytes.size());
+        return;
+    }
     if (!assembly.final_pass || assembly.line_bytes.empty()) {
         assembly.location += static_cast<int64_t>(assembly.line_bytes.size());
         return;
@@ -315,13 +401,9 @@ void emit_fcc(Assembly& assembly, const std::string& op, std::string_view rest) 
     if (op == "FCS" && !bytes.empty()) bytes.back() = static_cast<char>(bytes.back() | 0x80);
     if (op == "FCN") bytes.push_back('\0');
     assembly.line_bytes.insert(assembly.line_bytes.end(), bytes.begin(), bytes.end());
+    // The operand field holds nothing after the string but ",bytes".
     std::string_view after = trim(rest.substr(consumed));
-    if (after.empty()) return;
-    if (after[0] != ',') {
-        report_error(assembly, "unexpected '" + std::string(after) + "' after " + op + " string");
-        return;
-    }
-    emit_data_items(assembly, after.substr(1), 1, "FCB");
+    if (after.starts_with(',')) emit_data_items(assembly, after.substr(1), 1, "FCB");
 }
 
 // The file of INCLUDE or INCLUDEBIN, quoted or not; its index or -1.
@@ -391,6 +473,151 @@ void align_location(Assembly& assembly, std::string_view operand) {
         report_error(assembly, "8-bit value out of range (-128..255): " + std::to_string(fill.value));
     }
     assembly.line_bytes.assign(static_cast<size_t>(pad), static_cast<uint8_t>(fill.value & 0xFF));
+}
+
+// ---- sections -------------------------------------------------------------------
+
+bool same_name(std::string_view a, std::string_view b) {
+    return upper(a) == upper(b);
+}
+
+// The index of the section called `name`, added (with its kind) when new.
+int find_section(Assembly& assembly, std::string_view name, bool bss) {
+    for (size_t i = 0; i < assembly.sections.size(); ++i) {
+        if (same_name(assembly.sections[i].name, name)) return static_cast<int>(i);
+    }
+    Section section;
+    section.name = std::string(name);
+    section.bss = bss;
+    assembly.sections.push_back(section);
+    return static_cast<int>(assembly.sections.size()) - 1;
+}
+
+// The sections used in this pass in memory order: by first use, the BSS
+// sections after the others.
+std::vector<int> memory_order(const Assembly& assembly) {
+    std::vector<int> order;
+    for (bool bss : {false, true}) {
+        std::vector<int> kind;
+        for (size_t i = 0; i < assembly.sections.size(); ++i) {
+            if (assembly.sections[i].rank >= 0 && assembly.sections[i].bss == bss) kind.push_back(static_cast<int>(i));
+        }
+        std::sort(kind.begin(), kind.end(), [&](int a, int b) {
+            return assembly.sections[static_cast<size_t>(a)].rank < assembly.sections[static_cast<size_t>(b)].rank;
+        });
+        order.insert(order.end(), kind.begin(), kind.end());
+    }
+    return order;
+}
+
+// Where each used section starts when no ORG places it: the first at 0,
+// each other one where the one before it in memory ended. -1 if unused.
+std::vector<int64_t> section_placements(const Assembly& assembly) {
+    std::vector<int64_t> placements(assembly.sections.size(), -1);
+    int64_t cursor = 0;
+    for (int index : memory_order(assembly)) {
+        placements[static_cast<size_t>(index)] = cursor;
+        cursor = assembly.sections[static_cast<size_t>(index)].end;
+    }
+    return placements;
+}
+
+// Where the previous pass placed a section, or -1.
+int64_t previous_placement(const Assembly& assembly, int index) {
+    size_t at = static_cast<size_t>(index);
+    return at < assembly.placements.size() ? assembly.placements[at] : -1;
+}
+
+// The first use of a section in this pass: it starts where the previous
+// pass placed it, or, the first time, after the sections used so far.
+void enter_section(Assembly& assembly, int index) {
+    Section& section = assembly.sections[static_cast<size_t>(index)];
+    section.rank = assembly.sections_used++;
+    int64_t start = previous_placement(assembly, index);
+    if (start < 0) {
+        start = 0;
+        for (int other : memory_order(assembly)) {
+            if (other == index) break;
+            start = assembly.sections[static_cast<size_t>(other)].end;
+        }
+    }
+    section.location = start;
+    section.end = start;
+    section.scope.clear();
+    section.has_content = false;
+}
+
+// Makes `index` the current section: the location counter and the scope
+// of dot locals are the ones it had when it was left.
+void switch_section(Assembly& assembly, int index) {
+    Section& from = assembly.sections[static_cast<size_t>(assembly.current_section)];
+    from.location = assembly.location;
+    from.scope = assembly.scope;
+    assembly.current_section = index;
+    Section& to = assembly.sections[static_cast<size_t>(index)];
+    if (to.rank < 0) enter_section(assembly, index);
+    assembly.location = to.location;
+    assembly.line_start = to.location;
+    assembly.scope = to.scope;
+}
+
+// The default section is used from its first line that places something
+// (a label, ORG, code, data, a reservation), so that a source that starts
+// with SECTION lays its sections out in the order it names them.
+void use_current_section(Assembly& assembly) {
+    Section& section = assembly.sections[static_cast<size_t>(assembly.current_section)];
+    if (section.rank >= 0) return;
+    enter_section(assembly, assembly.current_section);
+    assembly.location = section.location;
+    assembly.line_start = section.location;
+    assembly.scope.clear();
+}
+
+// After a line: what it wrote or reserved, [line_start, location), belongs
+// to the current section's extent.
+void note_section_extent(Assembly& assembly) {
+    Section& section = assembly.sections[static_cast<size_t>(assembly.current_section)];
+    if (assembly.location <= assembly.line_start) return;
+    section.low = section.has_content ? std::min(section.low, assembly.line_start) : assembly.line_start;
+    section.high = section.has_content ? std::max(section.high, assembly.location) : assembly.location;
+    section.has_content = true;
+    section.end = std::max(section.end, assembly.location);
+}
+
+// SECTION name[,BSS], CODE, DATA, BSS. A section named bss or .bss is a
+// BSS section without saying so.
+void assemble_section(Assembly& assembly, const std::string& op, std::string_view operand) {
+    std::string name;  // CODE, DATA and BSS are the sections code, data and bss
+    for (char c : op) name += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    bool bss_flag = false;
+    if (op == "SECTION") {
+        std::vector<std::string_view> items = split_operands(operand);
+        name = std::string(trim(items[0]));
+        if (items.size() == 2 && same_name(trim(items[1]), "BSS")) {
+            bss_flag = true;
+        } else if (items.size() > 1) {
+            report_error(assembly, "SECTION takes a name and optionally BSS, not '" + std::string(trim(operand)) + "'");
+            return;
+        }
+        if (name.empty() || (!is_symbol_start(name[0]) && !std::isdigit(static_cast<unsigned char>(name[0])))) {
+            report_error(assembly, "SECTION needs a name");
+            return;
+        }
+        for (char c : name) {
+            if (!is_symbol_char(c)) {
+                report_error(assembly, "bad section name '" + name + "'");
+                return;
+            }
+        }
+    }
+    bool bss = bss_flag || same_name(name, "bss") || same_name(name, ".bss");
+    int index = find_section(assembly, name, bss);
+    const Section& section = assembly.sections[static_cast<size_t>(index)];
+    if (bss_flag && !section.bss) {
+        report_error(assembly, "section '" + section.name + "' holds bytes, it cannot become BSS");
+    }
+    assembly.section_directives = true;
+    switch_section(assembly, index);
 }
 
 // ---- one line -----------------------------------------------------------------
@@ -666,6 +893,19 @@ void assemble_line(Assembly& assembly, const std::string& text) {
         list_statement(assembly, line, false, "=" + format_value(value.value));
         return;
     }
+    bool macro_call = assembly.macros.count(op) != 0 && !is_directive(op);
+    if (op == "SECTION" || op == "CODE" || op == "DATA" || op == "BSS") {
+        assemble_section(assembly, op, operand);
+        if (!label.empty() && fields.label[0] != '.') assembly.scope = label;
+        if (!label.empty()) define_symbol(assembly, label, {assembly.location, true, false});
+        if (numeric) define_numeric_label(assembly, fields.label, {assembly.location, true, false});
+        const Section& section = assembly.sections[static_cast<size_t>(assembly.current_section)];
+        list_statement(assembly, line, true, "section " + section.name);
+        return;
+    }
+    bool places = !fields.label.empty() || !(op == "INCLUDE" || op == "SETDP" || op == "END" ||
+                                             is_ignored_directive(op) || macro_call);
+    if (places) use_current_section(assembly);
     if (!label.empty() && fields.label[0] != '.') assembly.scope = label;
     if (op == "ORG") {
         ExprValue value = evaluate_operand(assembly, operand, "ORG");
@@ -691,9 +931,9 @@ void assemble_line(Assembly& assembly, const std::string& text) {
         include_file(assembly, operand);
         return;
     }
-    if (auto macro = assembly.macros.find(op); macro != assembly.macros.end() && !is_directive(op)) {
+    if (macro_call) {
         list_statement(assembly, line, true, "");
-        Macro body = macro->second;  // a copy: the expansion may define macros
+        Macro body = assembly.macros[op];  // a copy: the expansion may define macros
         expand_macro(assembly, op, body, operand);
         return;
     }
@@ -769,6 +1009,7 @@ void assemble_line(Assembly& assembly, const std::string& text) {
     }
     list_statement(assembly, line, show_address, "");
     store_line_bytes(assembly);
+    note_section_extent(assembly);
 }
 
 void assemble_lines(Assembly& assembly, int file) {
@@ -796,7 +1037,10 @@ void check_open_blocks(Assembly& assembly) {
 bool same_numeric_labels(const std::vector<NumericLabel>& a, const std::vector<NumericLabel>& b) {
     if (a.size() != b.size()) return false;
     for (size_t i = 0; i < a.size(); ++i) {
-        if (a[i].number != b[i].number || a[i].value != b[i].value || a[i].known != b[i].known) return false;
+        if (a[i].number != b[i].number || a[i].value != b[i].value || a[i].known != b[i].known ||
+            a[i].section != b[i].section) {
+            return false;
+        }
     }
     return true;
 }
@@ -836,6 +1080,16 @@ void run_pass(Assembly& assembly, bool final_pass) {
     assembly.location = 0;
     assembly.direct_page = 0;
     assembly.scope.clear();
+    for (Section& section : assembly.sections) {
+        section.rank = -1;
+        section.location = 0;
+        section.scope.clear();
+        section.end = 0;
+        section.has_content = false;
+    }
+    assembly.current_section = 0;
+    assembly.sections_used = 0;
+    assembly.section_directives = false;
     assembly.ended = false;
     assembly.include_depth = 0;
     if (final_pass) {
@@ -880,6 +1134,39 @@ void collect_image(const Assembly& assembly, AsmResult& result) {
     }
 }
 
+// The used sections in memory order, as the final pass placed them.
+std::vector<AsmSection> placed_sections(const Assembly& assembly) {
+    std::vector<AsmSection> sections;
+    for (int index : memory_order(assembly)) {
+        const Section& section = assembly.sections[static_cast<size_t>(index)];
+        int64_t start = section.has_content ? section.low : std::max<int64_t>(previous_placement(assembly, index), 0);
+        int64_t size = section.has_content ? section.high - section.low : 0;
+        sections.push_back(
+            {section.name, section.bss, static_cast<uint32_t>(start & 0xFFFF), static_cast<uint32_t>(size)});
+    }
+    return sections;
+}
+
+// The end of the listing: each section, where it lies and its size.
+std::string section_table(const std::vector<AsmSection>& sections) {
+    size_t width = 0;
+    for (const AsmSection& section : sections) width = std::max(width, section.name.size());
+    std::string text = "\nSections:\n";
+    for (const AsmSection& section : sections) {
+        std::string line = section.name;
+        line.resize(width + 2, ' ');
+        line += "$" + hex_text(section.start, 4);
+        if (section.size == 0) {
+            line += "        empty";
+        } else {
+            line += "-$" + hex_text(section.start + section.size - 1, 4) + "  " + std::to_string(section.size) +
+                    (section.size == 1 ? " byte" : " bytes") + (section.bss ? " reserved" : "");
+        }
+        text += line + "\n";
+    }
+    return text;
+}
+
 }  // namespace
 
 std::string place_text(const Assembly& assembly, SourcePlace place) {
@@ -910,17 +1197,25 @@ AsmResult assemble_text(std::string_view text, const std::string& file_name, con
     assembly.files.push_back({file_name, split_lines(text), {}});
     assembly.file_index[file_key(file_name, false)] = 0;
 
+    Section default_section;
+    default_section.name = "code";
+    assembly.sections.push_back(default_section);
+
     bool settled = false;
     while (assembly.pass < MAX_PASSES) {
         run_pass(assembly, false);
-        if (assembly.pass >= 2 && !assembly.lengths_grew && same_symbols(assembly.symbols, assembly.previous_symbols) &&
+        std::vector<int64_t> placements = section_placements(assembly);
+        bool placed = placements == assembly.placements;
+        assembly.placements = std::move(placements);
+        if (assembly.pass >= 2 && !assembly.lengths_grew && placed &&
+            same_symbols(assembly.symbols, assembly.previous_symbols) &&
             same_numeric_labels(assembly.numeric_labels, assembly.previous_numeric_labels)) {
             settled = true;
             break;
         }
     }
     run_pass(assembly, true);
-    if (settled && assembly.lengths_grew) {
+    if (settled && (assembly.lengths_grew || section_placements(assembly) != assembly.placements)) {
         // Cannot happen: the final pass repeats a pass that changed nothing.
         assembly.errors.push_back(file_name + ": error: instruction lengths changed in the final pass");
     }
@@ -935,6 +1230,10 @@ AsmResult assemble_text(std::string_view text, const std::string& file_name, con
     }
     result.errors = std::move(assembly.errors);
     result.ok = result.errors.empty();
+    if (assembly.section_directives) {
+        result.sections = placed_sections(assembly);
+        assembly.listing += section_table(result.sections);
+    }
     result.listing = std::move(assembly.listing);
     result.passes = assembly.pass;
     for (const auto& [name, symbol] : assembly.symbols) result.symbols.push_back({name, symbol.value});

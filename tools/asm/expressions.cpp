@@ -127,14 +127,14 @@ ExprValue parse_symbol(ExprParser& parser) {
     return {symbol->value, symbol->known};
 }
 
-// `Nb` or `Nf` at pos (N decimal): the nearest numeric label N before the
-// line (its own label included) or after it.
+// `Nb` or `Nf` at pos (N decimal): the nearest numeric label N of the
+// current section before the line (its own label included) or after it.
 ExprValue parse_local_reference(ExprParser& parser, int64_t number, bool forward) {
     Assembly& assembly = parser.assembly;
     std::string name = std::to_string(number) + (forward ? "f" : "b");
     if (!forward) {
         for (auto it = assembly.numeric_labels.rbegin(); it != assembly.numeric_labels.rend(); ++it) {
-            if (it->number == number) return {it->value, it->known};
+            if (it->number == number && it->section == assembly.current_section) return {it->value, it->known};
         }
         fail(parser, "no local label " + std::to_string(number) + " before '" + name + "'");
         return {0, false};
@@ -143,7 +143,7 @@ ExprValue parse_local_reference(ExprParser& parser, int64_t number, bool forward
     // pass; the first N among the rest is the one ahead.
     const std::vector<NumericLabel>& all = assembly.previous_numeric_labels;
     for (size_t i = assembly.numeric_labels.size(); i < all.size(); ++i) {
-        if (all[i].number == number) return {all[i].value, all[i].known};
+        if (all[i].number == number && all[i].section == assembly.current_section) return {all[i].value, all[i].known};
     }
     if (assembly.pass > 1) fail(parser, "no local label " + std::to_string(number) + " after '" + name + "'");
     return {0, false};
@@ -288,13 +288,16 @@ ExprValue parse_unary(ExprParser& parser) {
     return parse_primary(parser);
 }
 
-const BinaryOperator* peek_operator(ExprParser& parser) {
-    skip_spaces(parser);
-    std::string_view rest = parser.text.substr(parser.pos);
+const BinaryOperator* find_binary_operator(std::string_view text) {
     for (const BinaryOperator& op : BINARY_OPERATORS) {
-        if (rest.starts_with(op.text)) return &op;
+        if (text.starts_with(op.text)) return &op;
     }
     return nullptr;
+}
+
+const BinaryOperator* peek_operator(ExprParser& parser) {
+    skip_spaces(parser);
+    return find_binary_operator(parser.text.substr(parser.pos));
 }
 
 int64_t apply_operator(ExprParser& parser, std::string_view op, ExprValue left, ExprValue right) {
@@ -347,6 +350,11 @@ ExprValue parse_binary(ExprParser& parser, int min_level) {
 
 }  // namespace
 
+size_t binary_operator_length(std::string_view text) {
+    const BinaryOperator* op = find_binary_operator(text);
+    return op == nullptr ? 0 : std::string_view(op->text).size();
+}
+
 bool is_symbol_start(char c) {
     return std::isalpha(static_cast<unsigned char>(c)) || c == '_' || c == '.' || c == '?';
 }
@@ -371,8 +379,9 @@ bool scan_char_constant(std::string_view text, size_t start, int64_t& value, siz
         return ok;
     }
     // 'cc': a second character and a closing quote, with no name or quote
-    // right after it (so that 'a,'b stays two constants).
-    bool closes = pos + 1 < text.size() && text[pos] != '\'' && text[pos + 1] == '\'';
+    // right after it. A comma after 'c is a list going on ('O,'P,'- is three
+    // constants), never the second character.
+    bool closes = pos + 1 < text.size() && text[pos] != '\'' && text[pos] != ',' && text[pos + 1] == '\'';
     bool joined = pos + 2 < text.size() && (is_symbol_char(text[pos + 2]) || text[pos + 2] == '\'');
     if (!escaped && closes && !joined) {
         value = value << 8 | static_cast<unsigned char>(text[pos]);
