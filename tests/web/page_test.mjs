@@ -7,6 +7,7 @@
 // of the same frames.
 //
 //   node page_test.mjs SITE_DIR VESKA_RUN VESKA_ASM FREE_ROM_IMAGE
+// (VESKA_WEB_TEST=TEXT: only the tests whose name holds TEXT)
 import { strict as assert } from 'node:assert';
 import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
@@ -403,6 +404,24 @@ test('the mouse is the light pen in MO5 coordinates, at any zoom', async () => {
   await close();
 });
 
+test('a gamepad is the first joystick: its d-pad moves JOY\'s block as veska-run\'s joystick key does', async () => {
+  // A pad of the standard mapping holding the d-pad's right from the start.
+  const context = await browser.newContext();
+  await context.addInitScript(() => {
+    const buttons = Array.from({ length: 17 }, (_, i) => ({ pressed: i === 15, touched: i === 15, value: i === 15 ? 1 : 0 }));
+    const pad = { index: 0, id: 'test pad', connected: true, mapping: 'standard', timestamp: 1,
+                  axes: [0, 0, 0, 0], buttons };
+    navigator.getGamepads = () => [pad, null, null, null];
+  });
+  const { page, errors } = await openPage('?type=JOY%0A&frames=160', context);
+  const picture = await stoppedPicture(page, 160);
+  const expected = runPicture(['--frames', '160', '--type', 'JOY\\n', '--press', '0:joy1-right:200']);
+  assert.notEqual(difference(expected, runPicture(['--frames', '160', '--type', 'JOY\\n'])), null, 'the block moved');
+  assert.equal(difference(picture, expected), null);
+  assert.deepEqual(errors, []);
+  await context.close();
+});
+
 test('a message raised by frames holds them until answered; one soon again pauses until a key', async () => {
   const cartridge = path.join(scratch, 'undefined.rom');
   fs.writeFileSync(cartridge, Buffer.alloc(16384, 0x4B));  // an undefined opcode everywhere
@@ -449,8 +468,11 @@ test('the page\'s files are under 1 MB compressed', async () => {
   assert.ok(total < 1024 * 1024, `${total} bytes`);
 });
 
+// VESKA_WEB_TEST=TEXT runs only the tests whose name holds TEXT.
+const only = process.env.VESKA_WEB_TEST || '';
 let failed = 0;
-for (const { name, body } of tests) {
+const selected = tests.filter((t) => t.name.includes(only));
+for (const { name, body } of selected) {
   try {
     await body();
     console.log(`ok - ${name}`);
@@ -462,5 +484,5 @@ for (const { name, body } of tests) {
 await browser.close();
 server.close();
 fs.rmSync(scratch, { recursive: true, force: true });
-console.log(failed === 0 ? `all ${tests.length} web tests passed` : `${failed} of ${tests.length} web tests failed`);
+console.log(failed === 0 ? `all ${selected.length} web tests passed` : `${failed} of ${selected.length} web tests failed`);
 process.exit(failed === 0 ? 0 : 1);
