@@ -224,6 +224,13 @@ EMSCRIPTEN_KEEPALIVE double veska_busy_ms() { return web_pacing.frame_busy_ms; }
 EMSCRIPTEN_KEEPALIVE void veska_message_answered(int from_frame) { web_message_answered(from_frame != 0); }
 EMSCRIPTEN_KEEPALIVE int veska_paused() { return web_messages.paused ? 1 : 0; }
 
+// How many MO5 keys are down now (the page's tests look at it).
+EMSCRIPTEN_KEEPALIVE int veska_keys_down() {
+    int down = 0;
+    for (uint8_t key : key_state.keys) down += key != 0 ? 1 : 0;
+    return down;
+}
+
 // The canvas lost the keyboard to the page's menu or a dialog.
 EMSCRIPTEN_KEEPALIVE void veska_release_keys() { release_held_keys(); }
 

@@ -202,8 +202,15 @@ test('keys pressed on the canvas reach the MO5 by position', async () => {
   await typeOnMo5(page, 'HELP\n');
   await page.waitForTimeout(800);
   assertSameButCursor(await canvasPicture(page), runPicture(['--frames', '200', '--type', 'HELP\\n']));
-  // Keys go to the MO5 only while the canvas has the focus.
+  // A key held when the canvas loses the focus is released then.
+  const keysDown = () => page.evaluate(() => window.veskaPage.module._veska_keys_down());
+  await page.keyboard.down('ShiftLeft');
+  await page.waitForTimeout(200);
+  assert.equal(await keysDown(), 1);
   await page.click('#menubar button[data-menu="Help"]');
+  assert.equal(await keysDown(), 0);
+  await page.keyboard.up('ShiftLeft');
+  // Keys go to the MO5 only while the canvas has the focus.
   await page.keyboard.press('KeyX', { delay: 30 });
   await page.keyboard.press('Escape');
   await page.waitForTimeout(300);
