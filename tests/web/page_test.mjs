@@ -250,6 +250,37 @@ test('a K7 given through the file input LOADs and RUNs a program written by vesk
   await close();
 });
 
+test('a K7 dropped on the page goes in write-protected; the Devices dialog grays the cassette items', async () => {
+  const tape = assembledTape();
+  const { page, errors, close } = await openPage();
+  const bytes = [...fs.readFileSync(tape)];
+  const transfer = await page.evaluateHandle((content) => {
+    const data = new DataTransfer();
+    data.items.add(new File([new Uint8Array(content)], 'dropped.k7'));
+    return data;
+  }, bytes);
+  await page.dispatchEvent('#stage', 'drop', { dataTransfer: transfer });
+  await page.waitForFunction(() => window.veskaPage.tapePath === '/k7/dropped.k7');
+  assert.equal(await page.evaluate(() => window.veskaPage.module._veska_k7_writable()), 0);
+  const enabled = async () => {
+    const states = [];
+    for (const id of [9001, 9002, 9003, 9004]) states.push(await page.isEnabled(`#menubar button[data-id="${id}"]`));
+    return states;
+  };
+  assert.deepEqual(await enabled(), [false, true, true, true]);
+  const devices = async (tapeUnit) => {
+    await menu(page, 'Options', 9013);
+    await page.setChecked('.dialog[data-name="devices"] input[name="Tape unit"]', tapeUnit);
+    await page.click('.dialog[data-name="devices"] button[data-label="OK"]');
+  };
+  await devices(false);
+  assert.deepEqual(await enabled(), [false, false, false, false]);
+  await devices(true);
+  assert.deepEqual(await enabled(), [false, true, true, true]);
+  assert.deepEqual(errors, []);
+  await close();
+});
+
 test('URL parameters start with a K7 beside the page and text to type, frame for frame as veska-run', async () => {
   const tape = assembledTape();
   const beside = path.join(site, 'web-test-program.k7');
