@@ -151,7 +151,14 @@
   function showDialog(caption, body, { owner = null, name = '' } = {}) {
     const box = element('div', { class: 'dialog', role: 'dialog', 'aria-label': caption });
     if (name) box.dataset.name = name;
-    const title = element('h2', { text: caption });
+    const title = element('h2', {}, element('span', { class: 'caption', text: caption }));
+    // The close box: Cancel where the dialog has it, else its only button.
+    const closeBox = element('button', { type: 'button', class: 'close', 'aria-label': 'Close', text: '\u00d7' });
+    closeBox.addEventListener('click', () => {
+      const target = box.querySelector('[data-cancel]') || box.querySelector('.buttons button');
+      if (target) target.click();
+    });
+    title.append(closeBox);
     const content = element('div', { class: 'body' }, ...body);
     box.append(title, content);
     dialogs.append(box);
@@ -170,7 +177,7 @@
         if (ok) { event.preventDefault(); ok.click(); }
       }
     });
-    const first = box.querySelector('input, select, [data-default], button');
+    const first = content.querySelector('input, select, [data-default], button');
     if (first) first.focus();
     return {
       box,
@@ -366,6 +373,7 @@
       fileInput.value = '';
       fileInput.accept = accept;
       fileInput.onchange = () => resolve(fileInput.files[0] || null);
+      fileInput.oncancel = () => resolve(null);
       fileInput.click();
     });
   }
@@ -416,7 +424,9 @@
   }
 
   async function openTapeDialog() {
-    const kept = (await storage.keys()).filter((key) => key.startsWith('k7/')).map((key) => key.slice(3));
+    // Without browser storage (a private window may refuse it) nothing is kept.
+    const keys = await storage.keys().catch(() => []);
+    const kept = keys.filter((key) => key.startsWith('k7/')).map((key) => key.slice(3));
     const file = element('input', { type: 'file', accept: '.k7', name: 'k7-file' });
     const keptList = element('select', { name: 'kept' }, element('option', { value: '', text: '(none)' }),
       ...kept.map((name) => element('option', { value: name, text: name })));
@@ -477,14 +487,14 @@
   async function useRom(file) {
     if (!file) return;
     const bytes = await bytesOf(file);
-    await storage.put('rom', bytes);
+    await storage.put('rom', bytes).catch((error) => console.warn(`veska.sys not kept: ${error}`));
     veska.FS.writeFile(ROM_PATH, bytes);
     veska._veska_change_rom(1);
     enableItem(9103, true);
   }
 
   async function forgetRom() {
-    await storage.remove('rom');
+    await storage.remove('rom').catch((error) => console.warn(error));
     veska._veska_change_rom(0);
     enableItem(9103, false);
   }
@@ -551,7 +561,7 @@
       case 9023: await loadState(await pickFile('.vst')); break;
       case 9031: veska._veska_command(0); aboutDialog(); break;
       case 9101: if (tape.path) { await keepTape(); download(tape.path.split('/').pop(), veska.FS.readFile(tape.path)); } break;
-      case 9102: await useRom(await pickFile('.sys,*/*')); break;
+      case 9102: await useRom(await pickFile('')); break;
       case 9103: await forgetRom(); break;
       default: veska._veska_command(id); break;
     }

@@ -25,6 +25,7 @@ class SpeakerProcessor extends AudioWorkletProcessor {
     this.received = 0;   // samples received from the machine
     this.played = 0;     // samples produced for the output
     this.dropped = 0;
+    this.peak = 0;       // the largest output since the last statistics
     this.port.onmessage = (event) => this.take(event.data);
   }
 
@@ -32,7 +33,8 @@ class SpeakerProcessor extends AudioWorkletProcessor {
     if (message.type === 'stats') {
       this.port.postMessage({ type: 'stats', received: this.received, played: this.played,
                               dropped: this.dropped, queued: this.count, time: currentTime,
-                              sampleRate: sampleRate });
+                              sampleRate: sampleRate, peak: this.peak });
+      this.peak = 0;
       return;
     }
     const samples = message.samples;
@@ -66,6 +68,7 @@ class SpeakerProcessor extends AudioWorkletProcessor {
       this.output = this.factor * (this.output + this.line - this.input);
       this.input = this.line;
       channel[i] = this.output / 128;
+      this.peak = Math.max(this.peak, Math.abs(channel[i]));
     }
     for (let c = 1; c < outputs[0].length; c++) outputs[0][c].set(channel);
     this.played += channel.length;

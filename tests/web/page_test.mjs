@@ -364,7 +364,7 @@ test('a ROM image that is not 16,384 bytes is warned about, kept for the next vi
   await (await choosing).setFiles(short);
   const dialog = '.dialog[data-name="message"]';
   await page.waitForSelector(dialog);
-  assert.equal(await page.textContent(`${dialog} h2`), 'Warning');
+  assert.equal(await page.textContent(`${dialog} h2 .caption`), 'Warning');
   assert.equal(await page.textContent(`${dialog} .text`), 'The ROM image veska.sys has 16000 bytes, not 16384');
   await page.click(`${dialog} button`);
   // The next visit starts on the same image, with the same warning.
@@ -401,9 +401,25 @@ test('the sound graph takes the machine\'s samples at their rate and plays at 22
   assert.ok(frameRate > 45 && frameRate < 55, `${frameRate.toFixed(1)} frames a second`);
   const playRate = (after.stats.played - before.stats.played) / (after.stats.time - before.stats.time);
   assert.ok(Math.abs(playRate - 22050) < 100, `played at ${playRate.toFixed(0)} a second`);
+  // The free ROM's prompt leaves the speaker line at rest: silence, at the
+  // middle level once through the coupling.
+  assert.ok(after.stats.peak < 0.01, `peak ${after.stats.peak} while the speaker rests`);
   const latency = after.stats.queued / 22050 + after.stats.baseLatency + after.stats.outputLatency;
   console.log(`  sound: ${(received / seconds).toFixed(0)} samples a second received, ` +
               `${playRate.toFixed(0)} played, latency ${(latency * 1000).toFixed(0)} ms`);
+  // A cartridge that toggles the speaker is heard, centred on the middle.
+  const source = path.join(scratch, 'tone.asm');
+  const cartridge = path.join(scratch, 'tone.rom');
+  fs.copyFileSync(new URL('tone.asm', import.meta.url), source);
+  execFileSync(veskaAsm, ['--format', 'rom', '-o', cartridge, source]);
+  const choosing = page.waitForEvent('filechooser');
+  await menu(page, 'File', 9005);
+  await (await choosing).setFiles(cartridge);
+  await page.waitForTimeout(1000);
+  await measure();
+  await page.waitForTimeout(1000);
+  const tone = (await measure()).stats;
+  assert.ok(tone.peak > 0.3, `peak ${tone.peak} with the speaker toggling`);
   assert.deepEqual(errors, []);
   await close();
 });
@@ -469,7 +485,7 @@ test('a message raised by frames holds them until answered; one soon again pause
   await (await choosing).setFiles(cartridge);
   const dialog = '.dialog[data-name="message"]';
   await page.waitForSelector(dialog);
-  assert.equal(await page.textContent(`${dialog} h2`), 'VESKA error');
+  assert.equal(await page.textContent(`${dialog} h2 .caption`), 'VESKA error');
   assert.match(await page.textContent(`${dialog} .text`), /^Illegal 6809 operation code\nCode = 4b at PC = b0/);
   assert.equal(await page.isEnabled('#menubar button[data-id="9006"]'), true, 'Unload cartridge enabled');
   // The page goes on (its menu opens) while the frames wait for the answer.
@@ -495,6 +511,45 @@ test('a message raised by frames holds them until answered; one soon again pause
   await page.keyboard.press('Space');
   await page.waitForSelector(dialog);
   assert.ok(await framesRun(page) > paused);
+  assert.deepEqual(errors, []);
+  await close();
+});
+
+test('the Speed dialog takes 10-999 % and 1-50 pictures a second, with the desktop\'s warnings', async () => {
+  const { page, errors, close } = await openPage();
+  const speed = '.dialog[data-name="speed"]';
+  const settings = () => page.evaluate(() => [window.veskaPage.module._veska_speed_percent(),
+                                               window.veskaPage.module._veska_display_fps()]);
+  const cases = [
+    // speed, display rate, the warning shown (null: accepted), the settings after
+    ['9', '10', 'Emulator speed range = 10-999', [100, 10]],
+    ['1000', '10', 'Emulator speed range = 10-999', [100, 10]],
+    ['100', '0', 'Display speed range = 1-50', [100, 10]],
+    ['100', '51', 'Display speed range = 1-50', [100, 10]],
+    ['5', '0', 'Emulator speed range = 10-999', [100, 10]],
+    ['', '10', 'Emulator speed range = 10-999', [100, 10]],
+    ['10', '1', null, [10, 1]],
+    ['999', '50', null, [999, 50]],
+  ];
+  for (const [percent, rate, warning, after] of cases) {
+    await menu(page, 'Options', 9011);
+    await page.fill(`${speed} input[name="speed"]`, percent);
+    await page.fill(`${speed} input[name="display"]`, rate);
+    await page.click(`${speed} button[data-label="OK"]`);
+    if (warning) {
+      const box = '.dialog[data-name="message"]';
+      assert.equal(await page.textContent(`${box} h2 .caption`), 'Warning');
+      assert.equal(await page.textContent(`${box} .text`), warning);
+      await page.click(`${box} button[data-label="OK"]`);
+      assert.equal(await page.locator(speed).count(), 1, 'the dialog stays open');
+      await page.click(`${speed} button[data-label="Cancel"]`);
+    }
+    assert.equal(await page.locator(speed).count(), 0);
+    assert.deepEqual(await settings(), after, `${percent} % at ${rate}`);
+  }
+  await menu(page, 'Options', 9011);
+  await page.click(`${speed} button[data-label="Restore default"]`);
+  assert.deepEqual(await settings(), [100, 10]);
   assert.deepEqual(errors, []);
   await close();
 });
