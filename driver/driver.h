@@ -98,6 +98,15 @@ constexpr uint16_t TAPE_BYTE_ADDRESS = 0x2045;
 // says so, the user having been asked), with "K7 file open error" when it
 // cannot be. True when the file is open.
 bool tape_insert(const std::string& path, bool write_protected, bool create);
+// Whether the cassette named by a state file may be reopened: a state
+// comes from anyone, so only a regular file whose name ends in ".k7" (any
+// case), outside /proc, /sys and /dev, both as named and where its links
+// lead. False with the reason otherwise ("not a K7 file", or the system's).
+bool tape_state_path_allowed(const std::string& path, std::string& reason);
+// Reopens the cassette a state names, read-only, at `position`, if
+// tape_state_path_allowed lets it. False with "PATH: reason" otherwise,
+// and the drive stays empty.
+bool tape_reopen_saved(const std::string& path, uint64_t position, std::string& failure);
 void tape_rewind();
 void tape_seek_end();
 void tape_close();

@@ -274,7 +274,7 @@ void capture(SavedMachine& m) {
     m.memory = machine_memory;
 }
 
-void tape_open_error() { report_error("K7 file open error", MessageIcon::EXCLAMATION); }
+void tape_open_error(const std::string& failure) { report_error("K7 file open error", MessageIcon::EXCLAMATION, failure); }
 
 void apply(const SavedMachine& m) {
     // The transfer table points into the live record: it stays.
@@ -302,25 +302,17 @@ void apply(const SavedMachine& m) {
     video_state = m.video;
     redraw_screen();
 
-    // The file named may be anyone's: it is only ever reopened read-only
-    // and write-protected.
+    // The file named may be anyone's: it is reopened only if it is a K7 file
+    // (tape_reopen_saved), and only ever read-only and write-protected.
     host_file_close(tape_drive.file);
     tape_drive.path.clear();
     tape_drive.write_protected = true;
     tape_drive.bit_mask = m.tape.bit_mask;
     tape_drive.current_byte = m.tape.current_byte;
-    bool tape_failed = false;
-    if (m.tape.open) {
-        if (host_file_open_existing_locked(tape_drive.file, m.tape.path) &&
-            host_file_seek_to(tape_drive.file, static_cast<int64_t>(m.tape.position))) {
-            tape_drive.path = m.tape.path;
-        } else {
-            host_file_close(tape_drive.file);
-            tape_failed = true;
-        }
-    }
+    std::string tape_failure;
+    const bool tape_failed = m.tape.open && !tape_reopen_saved(m.tape.path, m.tape.position, tape_failure);
     update_tape_menu(device_settings.tape_unit);
-    if (tape_failed) tape_open_error();
+    if (tape_failed) tape_open_error(tape_failure);
 }
 
 // --- Reading the frame of a file ------------------------------------------

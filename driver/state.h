@@ -32,8 +32,9 @@ bool state_check(const uint8_t* data, size_t size, std::string& reason);
 
 // Checks a state and, only if all of it is good, replaces the machine by it
 // (between frames). The cassette is reopened write-protected at its saved
-// position if its file is still a regular file; otherwise it stays closed
-// and "K7 file open error" is shown. False with `reason`, machine untouched.
+// position if its file is still a regular file named as a K7 file outside
+// the system's trees (tape_state_path_allowed); otherwise it stays closed
+// and "K7 file open error" is shown with the file and the reason. False with `reason`, machine untouched.
 bool state_apply(const uint8_t* data, size_t size, std::string& reason);
 
 // The same through files; `reason` begins with the file's name.

@@ -1,7 +1,11 @@
 // The MO5 cassette recorder as a K7 file: raw bytes with no header, read and
 // written one at a time at the file position by the three hooked ROM
 // routines (read a bit, read a byte, write a byte).
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
 #include <filesystem>
+#include <sys/stat.h>
 
 #include "cpu.h"
 #include "driver.h"
@@ -44,6 +48,81 @@ bool tape_insert(const std::string& path, bool write_protected, bool create) {
     std::error_code ignored;
     tape_drive.path = std::filesystem::absolute(path, ignored).string();
     update_tape_menu(true);
+    return true;
+}
+
+namespace {
+
+bool named_as_tape(const std::string& path) {
+    if (path.size() < 3) return false;
+    std::string end = path.substr(path.size() - 3);
+    if (end[0] != '.') return false;
+    return (end[1] == 'k' || end[1] == 'K') && end[2] == '7';
+}
+
+bool in_system_tree(const std::string& path) {
+    for (const char* tree : {"/proc", "/sys", "/dev"}) {
+        std::string root = tree;
+        if (path == root || path.starts_with(root + "/")) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+bool tape_state_path_allowed(const std::string& path, std::string& reason) {
+    const char* const NOT_A_TAPE = "not a K7 file";
+    if (!named_as_tape(path) || in_system_tree(path)) {
+        reason = NOT_A_TAPE;
+        return false;
+    }
+    char* real = realpath(path.c_str(), nullptr);
+    if (real == nullptr) {
+        reason = host_file_error_text(errno);
+        return false;
+    }
+    std::string resolved = real;
+    std::free(real);
+    struct stat info {};
+    if (stat(resolved.c_str(), &info) != 0) {
+        reason = host_file_error_text(errno);
+        return false;
+    }
+    if (!named_as_tape(resolved) || in_system_tree(resolved)) {
+        reason = NOT_A_TAPE;
+        return false;
+    }
+    if (!S_ISREG(info.st_mode)) {
+        int kind = S_ISDIR(info.st_mode)    ? EISDIR
+                   : S_ISFIFO(info.st_mode) ? HOST_FILE_IS_FIFO
+                   : S_ISSOCK(info.st_mode) ? HOST_FILE_IS_SOCKET
+                                            : HOST_FILE_IS_DEVICE;
+        reason = host_file_error_text(kind);
+        return false;
+    }
+    return true;
+}
+
+bool tape_reopen_saved(const std::string& path, uint64_t position, std::string& failure) {
+    host_file_close(tape_drive.file);
+    tape_drive.path.clear();
+    std::string reason;
+    bool ok = tape_state_path_allowed(path, reason);
+    if (ok && !host_file_open_existing_locked(tape_drive.file, path)) {
+        reason = host_file_error_text(tape_drive.file.error);
+        ok = false;
+    }
+    if (ok && (position > static_cast<uint64_t>(INT64_MAX) ||
+               !host_file_seek_to(tape_drive.file, static_cast<int64_t>(position)))) {
+        reason = host_file_error_text(tape_drive.file.error != 0 ? tape_drive.file.error : EINVAL);
+        ok = false;
+    }
+    if (!ok) {
+        host_file_close(tape_drive.file);
+        failure = path + ": " + reason;
+        return false;
+    }
+    tape_drive.path = path;
     return true;
 }
 

@@ -19,6 +19,7 @@ bool load_cartridge_file(const std::string& path) {
         return false;
     }
     cartridge_slot.loaded = true;
+    cartridge_slot.file_bytes = file.size;
     report_menu_item(MENU_LOAD_CARTRIDGE, false);
     report_menu_item(MENU_UNLOAD_CARTRIDGE, true);
     // A shorter file leaves the rest of the window as it was.

@@ -136,6 +136,7 @@ void init_program();
 // Whether a cartridge is loaded, as menu items 9005 and 9006 show it.
 struct CartridgeSlot {
     bool loaded = false;
+    uint64_t file_bytes = 0;  // the size of the last image loaded, for a warning when it is 0 or over 16 KiB
 };
 extern CartridgeSlot cartridge_slot;
 

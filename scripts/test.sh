@@ -18,7 +18,10 @@ node tests/web/page_test.mjs build-web build/bin/veska-run build/bin/veska-asm b
 
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVESKA_SANITIZE=ON -DVESKA_WERROR=ON
 cmake --build build-asan -j "$jobs"
+# Leaks inside third-party libraries (named in the suppressions file) are
+# theirs; any other leak fails the run.
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+  LSAN_OPTIONS=suppressions="$PWD/tests/lsan_suppressions.txt" \
   ctest --test-dir build-asan --output-on-failure -j "$jobs"
 
 # A short run of each fuzz target (clang, libFuzzer, ASan + UBSan).

@@ -25,7 +25,13 @@ bool read_whole_regular_file(const std::string& path, size_t max_bytes, std::vec
     // Non-blocking, so that opening a FIFO returns at once; fstat then refuses it.
     int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
-        reason = "cannot open: " + system_error(errno);
+        // open(2) answers a socket with ENXIO ("No such device or address").
+        struct stat named {};
+        if (errno == ENXIO && stat(path.c_str(), &named) == 0 && S_ISSOCK(named.st_mode)) {
+            reason = "is a socket, not a file";
+        } else {
+            reason = "cannot open: " + system_error(errno);
+        }
         return false;
     }
     struct stat info {};

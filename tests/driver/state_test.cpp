@@ -3,11 +3,14 @@
 // every kind of bad file, each leaving the machine exactly as it was.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <memory>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 #include <zlib.h>
 
@@ -15,6 +18,7 @@
 #include "driver.h"
 #include "file_commands.h"
 #include "harness.h"
+#include "host_file.h"
 #include "machine.h"
 #include "platform_headless.h"
 #include "state.h"
@@ -405,11 +409,12 @@ TEST_F(StateTest, CassetteThatCannotBeReopenedStaysClosed) {
     struct Case {
         const char* name;
         void (*make)(const std::string& path);
+        const char* reason;
     };
     const Case cases[] = {
-        {"missing", [](const std::string&) {}},
-        {"directory", [](const std::string& p) { std::filesystem::create_directory(p); }},
-        {"fifo", [](const std::string& p) { ASSERT_EQ(mkfifo(p.c_str(), 0600), 0); }},
+        {"missing", [](const std::string&) {}, "No such file or directory"},
+        {"directory", [](const std::string& p) { std::filesystem::create_directory(p); }, "Is a directory"},
+        {"fifo", [](const std::string& p) { ASSERT_EQ(mkfifo(p.c_str(), 0600), 0); }, "Is a FIFO, not a file"},
     };
     for (const Case& c : cases) {
         fresh_session();
@@ -420,12 +425,73 @@ TEST_F(StateTest, CassetteThatCannotBeReopenedStaysClosed) {
         EXPECT_FALSE(host_file_is_open(tape_drive.file)) << c.name;
         EXPECT_TRUE(tape_drive.write_protected) << c.name;
         EXPECT_EQ(message_texts(), std::vector<std::string>{"K7 file open error"}) << c.name;
+        if (!headless().messages.empty()) {
+            EXPECT_EQ(headless().messages[0].detail, path + ": " + c.reason) << c.name;
+        }
         EXPECT_TRUE(headless_menu_enabled(MENU_OPEN_K7)) << c.name;
         EXPECT_FALSE(headless_menu_enabled(MENU_CLOSE_K7)) << c.name;
         EXPECT_EQ(std::string(c.name) == "missing", !std::filesystem::exists(path)) << "nothing created";
         // The rest of the machine is the saved one.
         EXPECT_EQ(tape_drive.bit_mask, 0x08);
         EXPECT_EQ(cpu.dummy, 0xBEEF);
+    }
+}
+
+// A state comes from anyone: the cassette it names is reopened only if it is
+// a regular file named as a K7 file (any case) outside /proc, /sys and
+// /dev, where its links lead included. Otherwise the state loads without a
+// tape, with one "K7 file open error" naming the file and the reason.
+TEST_F(StateTest, CassetteNamedByAStateMustBeAK7File) {
+    const std::string tape = directory.file("tape.k7");
+    make_busy_machine(tape, true);
+    write_file(directory.file("notes.txt"), {1, 2, 3, 4, 5, 6, 7, 8, 9});
+    write_file(directory.file("UPPER.K7"), {1, 2, 3, 4, 5, 6, 7, 8, 9});
+    std::filesystem::create_symlink("/etc/passwd", directory.file("passwd.k7"));
+    std::filesystem::create_symlink("/dev/zero", directory.file("zero.k7"));
+    std::filesystem::create_symlink(tape, directory.file("alias.k7"));
+    std::filesystem::create_symlink(directory.file("notes.txt"), directory.file("notes.k7"));
+    const char* const NOT_A_TAPE = "not a K7 file";
+    struct Case {
+        std::string path;
+        const char* reason;  // null: reopened
+    };
+    const Case cases[] = {
+        {"/etc/passwd", NOT_A_TAPE},
+        {directory.file("notes.txt"), NOT_A_TAPE},
+        {"/proc/self/mem", NOT_A_TAPE},
+        {"/proc/self/cwd/" + directory.file("tape.k7").substr(1), NOT_A_TAPE},
+        {"/sys/kernel/notes.k7", NOT_A_TAPE},
+        {"/dev/zero.k7", NOT_A_TAPE},
+        {directory.file("passwd.k7"), NOT_A_TAPE},
+        {directory.file("zero.k7"), NOT_A_TAPE},
+        {directory.file("notes.k7"), NOT_A_TAPE},
+        {directory.file("gone.k7"), "No such file or directory"},
+        {directory.file("UPPER.K7"), nullptr},
+        {directory.file("alias.k7"), nullptr},
+        {tape, nullptr},
+    };
+    for (const Case& c : cases) {
+        // The state as someone may have written it, naming that file.
+        tape_insert(tape, true, false);
+        ASSERT_TRUE(host_file_seek_to(tape_drive.file, 3));
+        tape_drive.path = c.path;
+        const std::vector<uint8_t> saved = state_encode();
+
+        fresh_session();
+        std::string reason;
+        ASSERT_TRUE(state_apply(saved.data(), saved.size(), reason)) << c.path << ": " << reason;
+        EXPECT_TRUE(tape_drive.write_protected) << c.path;
+        if (c.reason == nullptr) {
+            EXPECT_TRUE(host_file_is_open(tape_drive.file)) << c.path;
+            EXPECT_EQ(host_file_position(tape_drive.file), 3) << c.path;
+            EXPECT_EQ(message_texts(), std::vector<std::string>{}) << c.path;
+            continue;
+        }
+        EXPECT_FALSE(host_file_is_open(tape_drive.file)) << c.path;
+        ASSERT_EQ(message_texts(), std::vector<std::string>{"K7 file open error"}) << c.path;
+        EXPECT_EQ(headless().messages[0].detail, c.path + ": " + c.reason);
+        EXPECT_TRUE(headless_menu_enabled(MENU_OPEN_K7)) << c.path;
+        EXPECT_EQ(cpu.dummy, 0xBEEF) << "the rest of the state is loaded";
     }
 }
 
@@ -527,6 +593,16 @@ TEST_F(StateTest, BadFilesOnDisk) {
     }
     const std::string fifo = directory.file("pipe.vst");
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    {
+        int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        const std::string socket_path = directory.file("socket.vst");
+        ASSERT_LT(socket_path.size(), sizeof address.sun_path);
+        std::copy(socket_path.begin(), socket_path.end(), address.sun_path);
+        ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+        close(fd);
+    }
     std::filesystem::create_directory(directory.file("folder.vst"));
     write_file(directory.file("empty.vst"), {});
     write_file(directory.file("half.vst"), std::vector<uint8_t>(good.begin(), good.begin() + 70000));
@@ -540,6 +616,7 @@ TEST_F(StateTest, BadFilesOnDisk) {
         {"zeros.vst", "too large for a state file (1073741824 bytes)"},
         {"folder.vst", "is a directory"},
         {"pipe.vst", "is not a regular file"},
+        {"socket.vst", "is a socket, not a file"},
     };
     for (const auto& [name, why] : cases) {
         std::string reason;
@@ -547,6 +624,30 @@ TEST_F(StateTest, BadFilesOnDisk) {
         EXPECT_EQ(reason, directory.file(name) + ": " + why);
         expect_same(*before, *Snapshot::take(), name);
     }
+}
+
+// Tools > Save state onto a FIFO never freezes the program: with no reader
+// it is refused at once; with a reader that takes nothing, the write gives
+// up once nothing has been read for HOST_OUTPUT_STALL_SECONDS.
+TEST_F(StateTest, SaveOntoAFifoNeverWaitsForEver) {
+    const std::string fifo = directory.file("pipe.vst");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    headless_platform.file_choices.push_back(OpenFileResult{true, fifo, false});
+    const auto start = std::chrono::steady_clock::now();
+    state_save_command();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+    EXPECT_EQ(message_texts(),
+              std::vector<std::string>{"State file error: " + fifo + ": cannot write: no process is reading it"});
+
+    headless().messages.clear();
+    int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    std::string reason;
+    EXPECT_FALSE(state_save_file(fifo, reason)) << "a state is larger than what the FIFO holds";
+    close(reader);
+    EXPECT_EQ(reason, fifo + ": cannot write: nothing was read from it for " +
+                          std::to_string(HOST_OUTPUT_STALL_SECONDS) + " s");
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(HOST_OUTPUT_STALL_SECONDS + 5));
 }
 
 TEST_F(StateTest, MenuCommands) {

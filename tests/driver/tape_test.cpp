@@ -3,7 +3,10 @@
 // file dialog of "&Open k7" is tested with the file commands, in host/.)
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <csignal>
+#include <thread>
 #include <sched.h>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -285,6 +288,33 @@ TEST_F(TapeTest, WriteErrorKeepsTheBytesBefore) {
     EXPECT_FALSE(results[5]);
     EXPECT_EQ(message_texts(), (std::vector<std::string>{"K7 file write error", "K7 not opened"}));
     EXPECT_EQ(read_file(path), (std::vector<uint8_t>{0x10, 0x11, 0x12, 0x13}));
+}
+
+// A device that has no byte ready (a pseudo-terminal's master nobody types
+// into) is never waited for: its reads are the tape's end, zero bytes, and
+// the tape stays in for bytes that come later.
+TEST_F(TapeTest, DeviceWithNothingReadyReadsAsTheTapeEnd) {
+    open_k7("/dev/ptmx", true);
+    if (!host_file_is_open(tape_drive.file)) GTEST_SKIP() << "cannot open /dev/ptmx";
+    // Read on a thread of its own, so that a read that blocks fails the test
+    // instead of hanging it.
+    static std::atomic<int> reads_done{0};
+    static std::atomic<int> last_byte{-100};
+    reads_done = 0;
+    std::thread([] {
+        for (int i = 0; i < 3; ++i) {
+            last_byte = tape_read_byte();
+            ++reads_done;
+        }
+    }).detach();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (reads_done < 3 && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_EQ(reads_done, 3) << "a read waited for the device";
+    EXPECT_EQ(last_byte, 0);
+    EXPECT_TRUE(host_file_is_open(tape_drive.file));
+    EXPECT_EQ(message_texts(), std::vector<std::string>{});
 }
 
 TEST_F(TapeTest, ReadErrorClosesTheFile) {

@@ -2,9 +2,11 @@
 // opens, bit and byte reads, writes, rewinds, winds to the end, closes and
 // unit connections. Every result, every message and, at the end, the file
 // on disk must be what the model says.
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -68,13 +70,31 @@ void expect_messages(const std::vector<const char*>& expected) {
     headless().messages.clear();
 }
 
+// The K7 file, in a directory of this process's own (mkdtemp, mode 0700,
+// under $TMPDIR), so that no other process, another fuzzing job included,
+// can touch it; removed with its file when the process ends.
+struct PrivateDirectory {
+    std::string directory;
+    PrivateDirectory() {
+        const char* base = std::getenv("TMPDIR");
+        std::string pattern = std::string(base != nullptr && *base != '\0' ? base : "/tmp") + "/veska-fuzz-tape-XXXXXX";
+        if (mkdtemp(pattern.data()) == nullptr) {
+            std::fprintf(stderr, "cannot make a private directory %s: %s\n", pattern.c_str(), std::strerror(errno));
+            std::abort();
+        }
+        directory = pattern;
+    }
+    ~PrivateDirectory() {
+        std::error_code ignored;
+        std::filesystem::remove_all(directory, ignored);
+    }
+    PrivateDirectory(const PrivateDirectory&) = delete;
+    PrivateDirectory& operator=(const PrivateDirectory&) = delete;
+};
+
 std::string k7_path() {
-    static std::string path = [] {
-        char pattern[] = "/tmp/veska-fuzz-tape-XXXXXX";
-        char* directory = mkdtemp(pattern);
-        if (directory == nullptr) std::abort();
-        return std::string(directory) + "/tape.k7";
-    }();
+    static PrivateDirectory home;
+    static const std::string path = home.directory + "/tape.k7";
     return path;
 }
 
@@ -112,7 +132,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             model.open = true;
             model.position = 0;
             model.write_protected = (arg & 1) != 0;
-            if (!host_file_is_open(tape_drive.file)) fail("open");
+            if (!host_file_is_open(tape_drive.file)) {
+                // The system's reason, so that a failure that the input does
+                // not reproduce can still be understood.
+                std::fprintf(stderr, "cannot open %s: %s\n", path.c_str(),
+                             host_file_error_text(tape_drive.file.error).c_str());
+                fail("open");
+            }
             break;
         case 1: {  // the ROM reads a bit
             uint8_t building = static_cast<uint8_t>(machine_memory.main[TAPE_BYTE_ADDRESS] << 1);

@@ -1,5 +1,6 @@
 #include "harness.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -13,7 +14,9 @@
 #include <sched.h>
 #include <signal.h>
 #include <spawn.h>
+#include <poll.h>
 #include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
@@ -164,14 +167,30 @@ ProcessResult run_process_limited(const std::vector<std::string>& argv, const Pr
     args.push_back(nullptr);
     const char* read_only = limits.read_only_directory.empty() ? nullptr : limits.read_only_directory.c_str();
     const bool drop = limits.unprivileged && geteuid() == 0;
+    const char* working = limits.working_directory.empty() ? nullptr : limits.working_directory.c_str();
+    int pipe_ends[2] = {-1, -1};
+    if (limits.stdout_pipe_bytes >= 0 && pipe2(pipe_ends, O_CLOEXEC) != 0) {
+        ProcessResult failed;
+        failed.setup_failed = true;
+        return failed;
+    }
+    rlimit size_limit{static_cast<rlim_t>(limits.file_size_limit), static_cast<rlim_t>(limits.file_size_limit)};
 
     ProcessResult result;
     pid_t pid = fork();
     if (pid == 0) {
         // Only system calls from here on: the parent may have other threads.
-        int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        int out = pipe_ends[1] >= 0 ? pipe_ends[1] : open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         if (out < 0 || err < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0) _exit(SETUP_FAILED);
+        // What the parent ignores (a broken pipe) is the program's to choose.
+        signal(SIGPIPE, SIG_DFL);
+        if (working != nullptr && chdir(working) != 0) _exit(SETUP_FAILED);
+        if (working != nullptr && limits.remove_working_directory && rmdir(working) != 0) _exit(SETUP_FAILED);
+        if (limits.file_size_limit > 0 &&
+            (signal(SIGXFSZ, SIG_IGN) == SIG_ERR || setrlimit(RLIMIT_FSIZE, &size_limit) != 0)) {
+            _exit(SETUP_FAILED);
+        }
         if (read_only != nullptr &&
             (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
              mount(read_only, read_only, nullptr, MS_BIND, nullptr) != 0 ||
@@ -182,25 +201,60 @@ ProcessResult run_process_limited(const std::vector<std::string>& argv, const Pr
         execv(args[0], args.data());
         _exit(SETUP_FAILED);
     }
+    if (pipe_ends[1] >= 0) close(pipe_ends[1]);
     if (pid > 0) {
         int status = 0;
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(limits.seconds);
+        const auto start = std::chrono::steady_clock::now();
+        const auto deadline = start + std::chrono::seconds(limits.seconds);
+        auto signalled_at = start;
+        bool signalled = false;
+        long piped = 0;
         pid_t done = 0;
         while ((done = waitpid(pid, &status, WNOHANG)) == 0) {
-            if (std::chrono::steady_clock::now() >= deadline) {
+            const auto now = std::chrono::steady_clock::now();
+            if (now >= deadline) {
                 kill(pid, SIGKILL);
                 waitpid(pid, &status, 0);
                 result.timed_out = true;
                 break;
             }
+            if (limits.signal != 0 && !signalled && now - start >= std::chrono::milliseconds(limits.signal_after_ms)) {
+                kill(pid, limits.signal);
+                signalled = true;
+                signalled_at = now;
+            }
+            if (pipe_ends[0] >= 0) {
+                // Read until the count, then the reader goes away.
+                pollfd ready{pipe_ends[0], POLLIN, 0};
+                if (poll(&ready, 1, 5) > 0) {
+                    char buffer[4096];
+                    size_t wanted = std::min(sizeof buffer, static_cast<size_t>(limits.stdout_pipe_bytes - piped));
+                    ssize_t n = read(pipe_ends[0], buffer, wanted);
+                    if (n > 0) {
+                        result.out.append(buffer, static_cast<size_t>(n));
+                        piped += n;
+                    }
+                }
+                if (piped >= limits.stdout_pipe_bytes) {
+                    close(pipe_ends[0]);
+                    pipe_ends[0] = -1;
+                }
+                continue;
+            }
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
+        if (signalled) {
+            result.seconds_after_signal =
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - signalled_at).count();
+        }
         if (!result.timed_out && done == pid && WIFEXITED(status)) result.exit_code = WEXITSTATUS(status);
+        if (!result.timed_out && done == pid && WIFSIGNALED(status)) result.killed_by = WTERMSIG(status);
         result.setup_failed = result.exit_code == SETUP_FAILED;
     }
+    if (pipe_ends[0] >= 0) close(pipe_ends[0]);
     std::vector<uint8_t> out = read_file(out_path);
     std::vector<uint8_t> err = read_file(err_path);
-    result.out.assign(out.begin(), out.end());
+    if (limits.stdout_pipe_bytes < 0) result.out.assign(out.begin(), out.end());
     result.err.assign(err.begin(), err.end());
     return result;
 }

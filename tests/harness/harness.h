@@ -73,6 +73,8 @@ struct ProcessResult {
     std::string err;
     bool timed_out = false;     // run_process_limited: killed at its time limit
     bool setup_failed = false;  // run_process_limited: the limits could not be set up
+    int killed_by = 0;          // run_process_limited: the signal that ended it, if one did
+    double seconds_after_signal = -1;  // run_process_limited: from the limits' signal to the end
 };
 ProcessResult run_process(const std::vector<std::string>& argv);
 
@@ -81,6 +83,12 @@ struct ProcessLimits {
     int seconds = 30;                 // killed after that long, so a hang fails fast
     bool unprivileged = false;        // run by root: as user and group nobody (65534)
     std::string read_only_directory;  // mounted read-only for that process alone
+    std::string working_directory;    // its current directory (default: ours)
+    bool remove_working_directory = false;  // removed (it must be empty) once the process is in it
+    int signal = 0;                   // sent to it `signal_after_ms` after the start
+    int signal_after_ms = 0;
+    long stdout_pipe_bytes = -1;      // >= 0: stdout is a pipe, closed once that many bytes were read
+    uint64_t file_size_limit = 0;     // RLIMIT_FSIZE for it (SIGXFSZ ignored), 0: none
 };
 ProcessResult run_process_limited(const std::vector<std::string>& argv, const ProcessLimits& limits);
 

@@ -235,7 +235,7 @@ TEST_F(StateRunTest, SavesAtFramesAndArguments) {
               "VESKA error: State file error: " + file("no/such/dir.vst") + ": cannot write: No such file or directory\n");
 
     for (std::vector<std::string> bad : std::vector<std::vector<std::string>>{
-             {"--save-state-at", "x"}, {"--save-state-at", "5:"}, {"--load-state"},
+             {"--save-state-at", "x"}, {"--save-state-at", "5:"}, {"--load-state"}, {"--load-state", ""},
              {"--load-state", file("end.vst"), "--cartridge", file("end.vst")}}) {
         ProcessResult refused = run_free_rom(bad);
         EXPECT_EQ(refused.exit_code, 2) << bad[0];

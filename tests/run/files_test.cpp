@@ -17,6 +17,7 @@
 #include <unistd.h>
 
 #include "harness.h"
+#include "host_file.h"
 
 using namespace veska;
 
@@ -119,6 +120,9 @@ struct Kind {
     std::string read_only_directory;   // mounted read-only for the run
     std::string must_not_appear;       // no use but the K7 read-write may create it
     std::string warning;               // ROM: the size warning expected
+    std::string cartridge_warning;     // cartridge: the size warning expected
+    bool bad_argument = false;         // refused before anything runs, status 2
+    bool deleted_working_directory = false;  // run from a directory removed under it
     std::string not_tried;             // why this row cannot be tried here
 };
 
@@ -170,8 +174,29 @@ TEST_F(FileKindsTest, EveryKindAgainstEveryUse) {
     add("regular", directory.file("regular"), opens(), opens(0x5A), opens(0x5A), opens(0x5A, rewritten));
 
     write_file(directory.file("empty"), {});
-    add("empty", directory.file("empty"), opens(), opens(0x00), opens(0x00), opens(0x00, {0x77})).warning =
-        "veska-run: warning: the ROM image " + directory.file("empty") + " has 0 bytes, not 16384\n";
+    Kind& empty = add("empty", directory.file("empty"), opens(), opens(0x00), opens(0x00), opens(0x00, {0x77}));
+    empty.warning = "veska-run: warning: the ROM image " + directory.file("empty") + " has 0 bytes, not 16384\n";
+    empty.cartridge_warning =
+        "veska-run: warning: the cartridge image " + directory.file("empty") + " has 0 bytes, not 1 to 16384\n";
+
+    // Past 16 KiB: the first 16 KiB are loaded, with a warning.
+    std::vector<uint8_t> oversized = reader.bytes;
+    oversized.resize(20000, 0xEE);
+    std::vector<uint8_t> oversized_after = oversized;
+    oversized_after[1] = 0x77;
+    write_file(directory.file("oversized"), oversized);
+    Kind& large = add("over 16 KiB", directory.file("oversized"), opens(), opens(0x5A), opens(0x5A),
+                      opens(0x5A, oversized_after));
+    large.warning = "veska-run: warning: the ROM image " + directory.file("oversized") + " has 20000 bytes, not 16384\n";
+    large.cartridge_warning = "veska-run: warning: the cartridge image " + directory.file("oversized") +
+                              " has 20000 bytes, not 1 to 16384\n";
+
+    // Bad arguments: nothing is opened, nothing lands anywhere.
+    add("empty path", "", {}, {}, {}, {}).bad_argument = true;
+    Kind& orphan = add("relative, the current directory deleted", "tape", {}, {}, {}, {});
+    orphan.bad_argument = true;
+    orphan.deleted_working_directory = true;
+    orphan.must_not_appear = (std::filesystem::path(VESKA_RUN).parent_path() / "tape").string();
 
     write_file(directory.file("read-only"), reader.bytes);
     chmod(directory.file("read-only").c_str(), 0444);
@@ -192,6 +217,10 @@ TEST_F(FileKindsTest, EveryKindAgainstEveryUse) {
         .not_tried = socket ? "" : "cannot make a socket";
 
     add("/dev/zero", "/dev/zero", refused(DEVICE), refused(DEVICE), opens(0x00), opens(0x00));
+
+    // A device that never has a byte ready: read as the tape's end, never waited for.
+    add("/dev/ptmx, blocking", "/dev/ptmx", refused(DEVICE), refused(DEVICE), opens(0x00), opens(0x00)).not_tried =
+        exists("/dev/ptmx") ? "" : "no /dev/ptmx";
 
     Outcome full_write = opens(0x00);
     full_write.write_reason = "No space left on device";
@@ -218,6 +247,7 @@ TEST_F(FileKindsTest, EveryKindAgainstEveryUse) {
         refused("Operation not permitted"))
         .not_tried = immutable.empty() ? "this file system keeps no immutable flag" : "";
 
+    const char* const OPTIONS[USE_COUNT] = {"--rom", "--cartridge", "--k7", "--k7"};
     const char* const OPEN_MESSAGES[USE_COUNT] = {
         "VESKA fatal error: Cannot find veska.sys file", "VESKA error: Cartridge file opening error",
         "VESKA error: K7 file open error", "VESKA error: K7 file open error"};
@@ -241,6 +271,11 @@ TEST_F(FileKindsTest, EveryKindAgainstEveryUse) {
             limits.seconds = TIME_LIMIT_SECONDS;
             limits.unprivileged = kind.unprivileged;
             limits.read_only_directory = kind.read_only_directory;
+            if (kind.deleted_working_directory) {
+                limits.working_directory = directory.file("gone");
+                limits.remove_working_directory = true;
+                std::filesystem::create_directory(limits.working_directory);
+            }
             ProcessResult result = run_process_limited(args, limits);
             if (result.setup_failed) {
                 std::printf("not tried: %s (cannot run it so here)\n", where.c_str());
@@ -248,6 +283,18 @@ TEST_F(FileKindsTest, EveryKindAgainstEveryUse) {
             }
             ++tried;
             ASSERT_FALSE(result.timed_out) << where << ": still running after " << TIME_LIMIT_SECONDS << " s";
+            if (kind.bad_argument) {
+                const std::string why = kind.path.empty() ? ": the file name is empty"
+                                                          : " " + kind.path +
+                                                                ": a relative path, and the current directory "
+                                                                "cannot be found (No such file or directory)";
+                EXPECT_EQ(result.exit_code, 2) << where;
+                EXPECT_EQ(result.err, "veska-run: " + std::string(OPTIONS[use]) + why + "\n") << where;
+                if (!kind.must_not_appear.empty()) {
+                    EXPECT_FALSE(exists(kind.must_not_appear)) << where << ": created";
+                }
+                continue;
+            }
             if (want.reason != nullptr) {
                 EXPECT_EQ(result.exit_code, use == ROM ? 1 : 3) << where;
                 // The program's write then finds no tape.
@@ -262,11 +309,12 @@ TEST_F(FileKindsTest, EveryKindAgainstEveryUse) {
             }
             std::string err;
             if (use == ROM) err = kind.warning;
+            if (use == CARTRIDGE) err = kind.cartridge_warning;
             if (want.write_reason != nullptr) {
                 err = "VESKA error: K7 file write error\n  " + kind.path + ": " + want.write_reason + "\n";
             }
             EXPECT_EQ(result.err, err) << where;
-            EXPECT_EQ(result.exit_code, err.empty() || use == ROM ? 0 : 3) << where;
+            EXPECT_EQ(result.exit_code, err.empty() || use == ROM || use == CARTRIDGE ? 0 : 3) << where;
             if (use == CARTRIDGE) {
                 EXPECT_EQ(traced_a(result.out, "F004"), want.first_byte) << where;
             } else if (use != ROM) {
@@ -277,7 +325,7 @@ TEST_F(FileKindsTest, EveryKindAgainstEveryUse) {
             }
         }
     }
-    EXPECT_GE(tried, 40);
+    EXPECT_GE(tried, 56);
 }
 
 // --- Outputs -------------------------------------------------------------
@@ -311,12 +359,19 @@ protected:
             return {VESKA_RUN, "--rom", rom_path, "--frames", "1", "--screenshot-every", "1", target_directory};
         }
         if (name == "--wav") return {VESKA_RUN, "--rom", rom_path, "--frames", "1", "--wav", target};
+        if (name == "--save-state") return {VESKA_RUN, "--rom", rom_path, "--frames", "1", "--save-state", target};
+        if (name == "--save-state-at") {
+            return {VESKA_RUN, "--rom", rom_path, "--frames", "1", "--save-state-at", "1:" + target};
+        }
         if (name == "-o") return {VESKA_ASM, source, "-o", target};
         return {VESKA_ASM, source, "-o", directory.file("side.bin"), use.name, target};
     }
 
     std::string unwritable(const OutputUse& use, const std::string& target, const std::string& reason) const {
         if (use.assembler) return "veska-asm: cannot write '" + target + "': " + reason + "\n";
+        if (std::string(use.name).starts_with("--save-state")) {
+            return "VESKA error: State file error: " + target + ": cannot write: " + reason + "\n";
+        }
         return "veska-run: cannot write " + target + ": " + reason + "\n";
     }
 
@@ -330,6 +385,8 @@ std::vector<OutputUse> output_uses() {
         {"--screenshot", "shot.png", false, "\x89PNG"},
         {"--screenshot-every", "frame_000001.png", false, "\x89PNG"},
         {"--wav", "sound.wav", false, "RIFF"},
+        {"--save-state", "state.vst", false, "VESKAST"},
+        {"--save-state-at", "at.vst", false, "VESKAST"},
         {"-o", "prog.bin", true, "\x86\x42"},
         {"--listing", "prog.lst", true, "LDA"},
         {"--symbols", "prog.sym", true, "start"},
@@ -453,6 +510,81 @@ TEST_F(OutputsTest, SafeAgainstEveryKindOfTarget) {
                 EXPECT_EQ(received.substr(4, 4), "\xFF\xFF\xFF\xFF") << "a stream of unknown length";
             }
         }
+        {  // A FIFO that no process reads: an error at once, not a wait for ever.
+            std::string dir = fresh();
+            std::string target = dir + "/" + use.file_name;
+            ASSERT_EQ(mkfifo(target.c_str(), 0644), 0);
+            ProcessResult result = run(dir, target);
+            EXPECT_EQ(result.exit_code, 1) << use.name;
+            EXPECT_EQ(result.err, unwritable(use, target, "no process is reading it")) << use.name;
+            EXPECT_TRUE(std::filesystem::is_fifo(target)) << use.name;
+        }
+        if (use.name != std::string("--screenshot-every")) {
+            // Names up to the file system's limit, though no longer name
+            // would fit beside them.
+            for (size_t length : {238u, 255u}) {
+                std::string dir = fresh();
+                std::string name = std::string(length - 4, 'n') + std::string(use.file_name).substr(
+                                       std::string(use.file_name).size() - 4);
+                std::string target = dir + "/" + name;
+                ProcessResult result = run(dir, target);
+                EXPECT_EQ(result.exit_code, 0) << use.name << " " << length << ": " << result.err;
+                EXPECT_NE(text_of(target).find(use.content), std::string::npos) << use.name << " " << length;
+                EXPECT_EQ(leftovers(dir), std::vector<std::string>{}) << use.name;
+            }
+        }
+        {  // What a killed run left under the temporary's name: removed by the next write.
+            std::string dir = fresh();
+            std::string target = dir + "/" + use.file_name;
+            write_file(host_output_temporary_name(target), std::vector<uint8_t>(1000, 'k'));
+            ProcessResult result = run(dir, target);
+            EXPECT_EQ(result.exit_code, 0) << use.name << ": " << result.err;
+            EXPECT_NE(text_of(target).find(use.content), std::string::npos) << use.name;
+            EXPECT_EQ(leftovers(dir), std::vector<std::string>{}) << use.name;
+        }
+        {  // An empty path: a bad argument, nothing written.
+            std::string dir = fresh();
+            std::vector<std::string> args = command(use, "", "");
+            ProcessLimits limits;
+            limits.seconds = TIME_LIMIT_SECONDS;
+            limits.working_directory = dir;
+            ProcessResult result = run_process_limited(args, limits);
+            EXPECT_FALSE(result.timed_out) << use.name;
+            EXPECT_EQ(result.exit_code, 2) << use.name << ": " << result.err;
+            EXPECT_TRUE(result.err.find("empty") != std::string::npos ||
+                        result.err.find("FRAME:FILE") != std::string::npos)
+                << use.name << ": " << result.err;
+            EXPECT_TRUE(std::filesystem::is_empty(dir)) << use.name;
+        }
+        {
+            // A relative path from a current directory that was removed:
+            // never written beside the program. veska-run refuses it as an
+            // argument; veska-asm, which takes paths as they are, cannot
+            // create it.
+            std::string dir = fresh();
+            std::string gone = dir + "/gone";
+            std::filesystem::create_directory(gone);
+            std::string relative = use.name == std::string("--screenshot-every") ? "shots" : use.file_name;
+            ProcessLimits limits;
+            limits.seconds = TIME_LIMIT_SECONDS;
+            limits.working_directory = gone;
+            limits.remove_working_directory = true;
+            ProcessResult result = run_process_limited(command(use, relative, relative), limits);
+            EXPECT_FALSE(result.timed_out) << use.name;
+            if (use.assembler) {
+                EXPECT_EQ(result.exit_code, 1) << use.name << ": " << result.err;
+                EXPECT_EQ(result.err, unwritable(use, relative, "No such file or directory")) << use.name;
+            } else {
+                EXPECT_EQ(result.exit_code, 2) << use.name << ": " << result.err;
+                EXPECT_NE(result.err.find(relative + ": a relative path, and the current directory cannot be found"),
+                          std::string::npos)
+                    << use.name << ": " << result.err;
+            }
+            for (const std::string& program : {VESKA_RUN, VESKA_ASM}) {
+                std::filesystem::path beside = std::filesystem::path(program).parent_path() / relative;
+                EXPECT_FALSE(exists(beside.string())) << use.name << ": written beside the program";
+            }
+        }
         {  // A directory, and a directory that does not exist: errors.
             std::string dir = fresh();
             std::string target = dir + "/" + use.file_name;
@@ -469,6 +601,149 @@ TEST_F(OutputsTest, SafeAgainstEveryKindOfTarget) {
             EXPECT_EQ(result.err, unwritable(use, missing, "No such file or directory")) << use.name;
         }
     }
+}
+
+}  // namespace
+
+namespace {
+
+// --- Signals, closed pipes and full disks ---------------------------------
+
+// A FIFO with a reader that never reads: the writer soon finds it full.
+class StalledFifo {
+public:
+    explicit StalledFifo(const std::string& path) : path_(path) {
+        if (mkfifo(path.c_str(), 0644) == 0) reader_ = open(path.c_str(), O_RDONLY | O_NONBLOCK);
+    }
+    ~StalledFifo() {
+        if (reader_ >= 0) close(reader_);
+    }
+    StalledFifo(const StalledFifo&) = delete;
+    StalledFifo& operator=(const StalledFifo&) = delete;
+    bool ready() const { return reader_ >= 0; }
+
+private:
+    std::string path_;
+    int reader_ = -1;
+};
+
+uint32_t little_endian_u32(const std::vector<uint8_t>& bytes, size_t at) {
+    return static_cast<uint32_t>(bytes.at(at) | bytes.at(at + 1) << 8 | bytes.at(at + 2) << 16 | bytes.at(at + 3) << 24);
+}
+
+class SignalsTest : public OutputsTest {};
+
+// SIGINT and SIGTERM end a run within a second, whether it is busy running
+// frames or blocked on an output that nobody reads: status 128 + the
+// signal, every complete output written, no temporary left.
+TEST_F(SignalsTest, EveryRunStopsWithinASecond) {
+    std::string big_source = directory.file("big.asm");
+    write_file(big_source, {' ', 'O', 'R', 'G', ' ', '0', '\n'});
+    struct Case {
+        const char* name;
+        bool blocked;
+        bool assembler;
+    };
+    const Case cases[] = {
+        {"veska-run, busy", false, false},
+        {"veska-run, blocked on a full FIFO", true, false},
+        {"veska-asm, blocked on a full FIFO", true, true},
+    };
+    int case_number = 0;
+    for (const Case& c : cases) {
+        for (int signal : {SIGINT, SIGTERM}) {
+            const std::string where = std::string(c.name) + (signal == SIGINT ? ", SIGINT" : ", SIGTERM");
+            std::string dir = directory.file("signal" + std::to_string(case_number++));
+            std::filesystem::create_directory(dir);
+            const std::string fifo = dir + "/fifo";
+            StalledFifo stalled(fifo);
+            ASSERT_TRUE(stalled.ready()) << where;
+            std::vector<std::string> args;
+            if (c.assembler) {
+                // 150 KB of S-records: more than the FIFO holds.
+                args = {VESKA_ASM, big_source, "--base", "0", "--size", "65536", "--format", "srec", "-o", fifo,
+                        "--listing", dir + "/big.lst"};
+            } else {
+                args = {VESKA_RUN, "--rom", rom_path, "--screenshot", dir + "/shot.png", "--save-state",
+                        dir + "/state.vst", "--wav", c.blocked ? fifo : dir + "/sound.wav"};
+            }
+            ProcessLimits limits;
+            limits.seconds = TIME_LIMIT_SECONDS;
+            limits.signal = signal;
+            limits.signal_after_ms = 500;
+            ProcessResult result = run_process_limited(args, limits);
+            ASSERT_FALSE(result.timed_out) << where << ": still running";
+            EXPECT_EQ(result.exit_code, 128 + signal) << where << ": " << result.err;
+            EXPECT_LT(result.seconds_after_signal, 1.0) << where;
+            EXPECT_EQ(leftovers(dir), std::vector<std::string>{}) << where;
+            if (c.assembler) {
+                // Nothing is put in place unless everything is.
+                EXPECT_FALSE(exists(dir + "/big.lst")) << where;
+                continue;
+            }
+            Png shot;
+            EXPECT_TRUE(read_png(dir + "/shot.png", shot)) << where;
+            EXPECT_NE(text_of(dir + "/state.vst").find("VESKAST"), std::string::npos) << where;
+            if (c.blocked) {
+                EXPECT_EQ(result.err, "veska-run: cannot write " + fifo + ": interrupted before it was written\n")
+                    << where;
+            } else {
+                // The sound up to the signal, with its sizes in the header.
+                EXPECT_EQ(result.err, "") << where;
+                std::vector<uint8_t> wav = read_file(dir + "/sound.wav");
+                ASSERT_GT(wav.size(), 44u) << where;
+                EXPECT_EQ(little_endian_u32(wav, 40), wav.size() - 44) << where;
+                EXPECT_EQ(little_endian_u32(wav, 4), wav.size() - 8) << where;
+            }
+        }
+    }
+}
+
+// veska-run --wav /dev/stdout | head -c 100: the reader goes away, and the
+// run ends with the reason and status 1 instead of dying of SIGPIPE.
+TEST_F(SignalsTest, ClosedPipeEndsTheRun) {
+    ProcessLimits limits;
+    limits.seconds = TIME_LIMIT_SECONDS;
+    limits.stdout_pipe_bytes = 100;
+    ProcessResult result = run_process_limited({VESKA_RUN, "--rom", rom_path, "--wav", "/dev/stdout"}, limits);
+    ASSERT_FALSE(result.timed_out) << "still running";
+    EXPECT_EQ(result.killed_by, 0);
+    EXPECT_EQ(result.exit_code, 1);
+    EXPECT_EQ(result.err, "veska-run: cannot write /dev/stdout: Broken pipe\n");
+    EXPECT_EQ(result.out.substr(0, 4), "RIFF");
+}
+
+// A run with no end whose sound file can no longer grow (here the file
+// size limit, as a full disk) stops when the write fails.
+TEST_F(SignalsTest, FailedSoundWriteStopsTheRun) {
+    const std::string wav = directory.file("sound.wav");
+    ProcessLimits limits;
+    limits.seconds = TIME_LIMIT_SECONDS;
+    limits.file_size_limit = 1 << 20;
+    ProcessResult result = run_process_limited({VESKA_RUN, "--rom", rom_path, "--wav", wav}, limits);
+    ASSERT_FALSE(result.timed_out) << "still running";
+    EXPECT_EQ(result.exit_code, 1);
+    EXPECT_EQ(result.err, "veska-run: cannot write " + wav + ": File too large\n");
+    EXPECT_FALSE(exists(wav));
+    EXPECT_EQ(leftovers(directory.path().string()), std::vector<std::string>{});
+}
+
+}  // namespace
+
+namespace {
+
+// veska-run --trace N | head -c 100: the trace's reader goes away, and the
+// run ends with the reason, not silently and not never.
+TEST_F(SignalsTest, ClosedStandardOutputEndsTheRun) {
+    ProcessLimits limits;
+    limits.seconds = TIME_LIMIT_SECONDS;
+    limits.stdout_pipe_bytes = 100;
+    ProcessResult result = run_process_limited({VESKA_RUN, "--rom", rom_path, "--trace", "100000000"}, limits);
+    ASSERT_FALSE(result.timed_out) << "still running";
+    EXPECT_EQ(result.killed_by, 0);
+    EXPECT_EQ(result.exit_code, 1);
+    EXPECT_EQ(result.err, "veska-run: cannot write the standard output: Broken pipe\n");
+    EXPECT_EQ(result.out.substr(0, 4), "F000");
 }
 
 }  // namespace

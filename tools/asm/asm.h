@@ -3,6 +3,7 @@
 // Everything here is host-side tooling; nothing of it runs in the emulator.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -128,7 +129,10 @@ bool format_output(OutputFormat format, const AsmResult& result, uint8_t fill, s
 // Writes each (path, content) to a temporary file beside its path, and
 // only when all are written renames them over their paths: each path is
 // either untouched or complete. False with `error` set.
-bool write_files_atomically(const std::vector<std::pair<std::string, std::string>>& files, std::string& error);
+// With `stop` set (by a signal) before the last file is in place, none is:
+// every temporary is removed and `error` says so.
+bool write_files_atomically(const std::vector<std::pair<std::string, std::string>>& files, std::string& error,
+                            const std::atomic<bool>* stop = nullptr);
 
 // Reads a whole file; false if it cannot be opened or read.
 bool read_whole_file(const std::string& path, std::string& content);

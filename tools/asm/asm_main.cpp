@@ -1,19 +1,53 @@
 // veska-asm: assembles 6809 source into a raw binary, a fixed-size ROM
 // image, S-records, Intel HEX, a tape file or a cartridge image, with an
 // optional listing, symbol table and dependency file.
+#include <atomic>
+#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <optional>
 #include <string>
+#include <unistd.h>
 #include <utility>
 #include <vector>
 
 #include "asm.h"
 #include "cli.h"
+#include "host_file.h"
 
 namespace veska {
 
 namespace {
+
+// SIGINT and SIGTERM: before any output is open the program just ends;
+// while the outputs are written, they are all abandoned (no temporary
+// stays) and the program ends with the same status, 128 + the signal.
+std::atomic<bool> interrupted{false};
+std::atomic<bool> writing{false};
+volatile std::sig_atomic_t interrupt_signal = 0;
+
+void on_interrupt(int signal) {
+    interrupt_signal = signal;
+    interrupted = true;
+    if (!writing) _exit(128 + signal);
+}
+
+void catch_signals() {
+    struct sigaction action {};
+    action.sa_handler = on_interrupt;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
+    // A reader gone: the write fails with EPIPE and is reported.
+    std::signal(SIGPIPE, SIG_IGN);
+    host_output_set_interrupt(&interrupted);
+}
+
+// Output names are files to write: an empty one is a bad argument.
+void take_file_name(const std::string& option, const std::string& text, std::string& field) {
+    if (text.empty()) throw CliError(option + ": the file name is empty", false);
+    field = text;
+}
 
 struct CommandLine {
     std::string source;
@@ -42,7 +76,10 @@ std::optional<int> parse_command_line(int argc, char** argv, CommandLine& line) 
     cli_begin(app, "[options] SOURCE.asm");
     app.footer("Numbers may be decimal, $hex, 0xhex or %binary.");
     auto value = [&](const char* names, const char* value_name, const char* help, std::string& field) {
-        cli_value(app, names, value_name, help, [&field](const std::string& text) { field = text; });
+        std::string option = names;
+        option = option.substr(option.find(',') + 1);
+        cli_value(app, names, value_name, help,
+                  [option, &field](const std::string& text) { take_file_name(option, text, field); });
     };
 
     value("-o,--output", "FILE", "file to write (default: SOURCE with the format's extension)", line.output);
@@ -124,6 +161,7 @@ std::optional<int> parse_command_line(int argc, char** argv, CommandLine& line) 
 using namespace veska;
 
 int main(int argc, char** argv) {
+    catch_signals();
     CommandLine line;
     if (std::optional<int> status = parse_command_line(argc, argv, line)) return *status;
     AsmResult result = assemble_file(line.source, line.options);
@@ -141,7 +179,11 @@ int main(int argc, char** argv) {
     if (!line.listing.empty()) outputs.emplace_back(line.listing, result.listing);
     if (!line.symbols.empty()) outputs.emplace_back(line.symbols, format_symbols(result.symbols));
     if (!line.depfile.empty()) outputs.emplace_back(line.depfile, format_depfile(line.output, result.files));
-    if (!write_files_atomically(outputs, error)) {
+    writing = true;
+    if (interrupted) return 128 + interrupt_signal;
+    bool written = write_files_atomically(outputs, error, &interrupted);
+    if (interrupted) return 128 + interrupt_signal;
+    if (!written) {
         std::fprintf(stderr, "veska-asm: %s\n", error.c_str());
         return 1;
     }

@@ -222,7 +222,8 @@ bool format_output(OutputFormat format, const AsmResult& result, uint8_t fill, s
 
 // Every file is written in full before any is put in place, through the
 // host's safe writer (an unpredictable temporary beside each target).
-bool write_files_atomically(const std::vector<std::pair<std::string, std::string>>& files, std::string& error) {
+bool write_files_atomically(const std::vector<std::pair<std::string, std::string>>& files, std::string& error,
+                            const std::atomic<bool>* stop) {
     std::vector<HostOutput> outputs(files.size());
     auto fail = [&](const HostOutput& output) {
         error = "cannot write '" + output.path + "': " + host_file_error_text(output.error);
@@ -235,6 +236,10 @@ bool write_files_atomically(const std::vector<std::pair<std::string, std::string
             !host_output_write(outputs[i], content.data(), content.size())) {
             return fail(outputs[i]);
         }
+    }
+    if (stop != nullptr && stop->load()) {
+        outputs[0].error = HOST_FILE_INTERRUPTED;
+        return fail(outputs[0]);
     }
     for (HostOutput& output : outputs) {
         if (!host_output_finish(output)) return fail(output);

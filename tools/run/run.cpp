@@ -37,7 +37,10 @@ constexpr int EXIT_FATAL = 1;           // a fatal message, or an output that ca
 constexpr int EXIT_ERROR_MESSAGES = 3;  // the run showed at least one "VESKA error" message
 
 uint32_t framebuffer_storage[FRAMEBUFFER_WIDTH * FRAMEBUFFER_HEIGHT];
+// Set by SIGINT and SIGTERM: the run stops before its next frame, and any
+// output waiting for room in a pipe gives up.
 std::atomic<bool> interrupted{false};
+volatile std::sig_atomic_t interrupt_signal = 0;
 uint64_t error_messages = 0;
 
 // Every message goes to stderr as it comes and is not kept, so a program
@@ -52,7 +55,27 @@ void report_unwritable(const std::string& path, int error) {
     std::fprintf(stderr, "veska-run: cannot write %s: %s\n", path.c_str(), host_file_error_text(error).c_str());
 }
 
-void on_interrupt(int) { interrupted = true; }
+void on_interrupt(int signal) {
+    interrupt_signal = signal;
+    interrupted = true;
+}
+
+// No SA_RESTART: a call that waits returns at once. A reader that goes
+// away makes writes fail (EPIPE), which is reported, instead of killing
+// the program silently.
+void catch_signals() {
+    struct sigaction action {};
+    action.sa_handler = on_interrupt;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
+    std::signal(SIGPIPE, SIG_IGN);
+    host_output_set_interrupt(&interrupted);
+}
+
+// The status of a run that a signal stopped: 128 + its number, as a shell
+// reports a program that the signal killed.
+int interrupted_status() { return 128 + static_cast<int>(interrupt_signal); }
 
 std::string executable_directory(const char* argv0) {
     std::error_code error;
@@ -195,9 +218,9 @@ int run(const RunOptions& options, const char* argv0) {
     // sound, the machine (ROM image, hard reset), speed.
     headless_reset();
     headless_platform.message_sink = print_message;
+    // The current directory stays the user's: every path given is already
+    // absolute, and the program's directory is only where a ROM is looked for.
     program_directory = executable_directory(argv0);
-    std::error_code ignored;
-    std::filesystem::current_path(program_directory, ignored);
     framebuffer.pixels = framebuffer_storage;
     set_zoom(options.zoom_x, options.zoom_y);
 
@@ -230,8 +253,11 @@ int run(const RunOptions& options, const char* argv0) {
     device_settings = options.devices;
     update_tape_menu(device_settings.tape_unit);
 
-    if (!options.cartridge_path.empty()) {
-        load_cartridge_file(options.cartridge_path);
+    if (!options.cartridge_path.empty() && load_cartridge_file(options.cartridge_path) &&
+        (cartridge_slot.file_bytes == 0 || cartridge_slot.file_bytes > CARTRIDGE_BYTES)) {
+        std::fprintf(stderr, "veska-run: warning: the cartridge image %s has %llu bytes, not 1 to %u\n",
+                     options.cartridge_path.c_str(), static_cast<unsigned long long>(cartridge_slot.file_bytes),
+                     CARTRIDGE_BYTES);
     }
     deliver_reports();
     if (!options.load_state_path.empty()) {
@@ -245,9 +271,6 @@ int run(const RunOptions& options, const char* argv0) {
     }
     if (!options.k7_path.empty()) open_k7(options);
     deliver_reports();
-
-    std::signal(SIGINT, on_interrupt);
-    std::signal(SIGTERM, on_interrupt);
 
     const uint32_t frame_ms = pacing_period_ms(speed);
     const auto period = std::chrono::milliseconds(frame_ms);
@@ -288,6 +311,25 @@ int run(const RunOptions& options, const char* argv0) {
         }
         sound_device_advance(sound, frame_ms);
         if (fatal_requested()) return fatal_end();
+        // A sound file that cannot be written (a full disk, a reader gone)
+        // ends the run now, not when it would have ended.
+        if (sound.recording && sound.wav.output.error != 0) {
+            report_unwritable(options.wav_path, sound.wav.output.error);
+            host_output_abandon(sound.wav.output);
+            sound.recording = false;
+            outputs_ok = false;
+            break;
+        }
+        // So does a standard output whose reader went away (the trace, the statistics).
+        if (std::ferror(stdout)) {
+            // Flushed again for the failure's own reason.
+            errno = 0;
+            std::clearerr(stdout);
+            int error = std::fflush(stdout) == 0 ? EIO : errno;
+            std::fprintf(stderr, "veska-run: cannot write the standard output: %s\n", std::strerror(error));
+            outputs_ok = false;
+            break;
+        }
         if (options.screenshot_every > 0 && frames % options.screenshot_every == 0) {
             outputs_ok = screenshot(frame_file_name(options.screenshot_directory, frames), options) && outputs_ok;
         }
@@ -315,6 +357,7 @@ int run(const RunOptions& options, const char* argv0) {
         outputs_ok = false;
     }
     if (options.stats) print_stats(frames, instructions, host_seconds);
+    if (interrupted) return interrupted_status();
     if (!outputs_ok) return EXIT_FATAL;
     return error_messages > 0 ? EXIT_ERROR_MESSAGES : 0;
 }
@@ -326,6 +369,7 @@ int run(const RunOptions& options, const char* argv0) {
 using namespace veska;
 
 int main(int argc, char** argv) {
+    catch_signals();
     RunOptions options;
     if (std::optional<int> status = parse_run_options(argc, argv, options)) return *status;
     return run(options, argv[0]);

@@ -26,14 +26,20 @@ const char FOOTER[] =
     "Messages go to stderr as they come, with their caption; a message about a\n"
     "file is followed by a line with the file and the system's reason.\n"
     "Outputs replace their file only once complete; a device or FIFO is written\n"
-    "in place.\n"
+    "in place, and a FIFO that no process reads is an error at once. A relative\n"
+    "path is taken from the current directory, which veska-run never changes;\n"
+    "an empty path, or a relative one when that directory is gone, is a bad\n"
+    "argument. A K7 image on a device that has no byte ready reads as the\n"
+    "tape's end.\n"
     "\n"
     "Exit status:\n"
     "  0  the run ended without any message\n"
     "  1  a fatal message (such as no ROM image), or an output that cannot be written\n"
     "  2  bad arguments\n"
     "  3  the run showed at least one \"VESKA error\" message (a K7 or cartridge\n"
-    "     error, an undefined opcode); statistics and outputs are still written";
+    "     error, an undefined opcode); statistics and outputs are still written\n"
+    "  130 (SIGINT), 143 (SIGTERM): stopped by that signal before the next frame;\n"
+    "     the outputs are written as far as they are complete";
 
 std::vector<std::string> split(const std::string& text, char separator) {
     std::vector<std::string> parts;
@@ -57,10 +63,21 @@ std::string trimmed(const std::string& text) {
     return text.substr(first, text.find_last_not_of(' ') - first + 1);
 }
 
-std::string absolute(const std::string& path) {
+// The path of a file option, made absolute against the current directory.
+// An empty name, or a relative one when the current directory is gone (or
+// cannot be told), is a bad argument: nothing may land where the user did
+// not ask.
+std::string absolute_path(const std::string& option, const std::string& path) {
+    if (path.empty()) throw CliError(option + ": the file name is empty", false);
+    if (path.front() == '/') return path;
     std::error_code error;
-    std::filesystem::path full = std::filesystem::absolute(path, error);
-    return error ? path : full.string();
+    std::filesystem::path directory = std::filesystem::current_path(error);
+    if (error) {
+        throw CliError(option + " " + path + ": a relative path, and the current directory cannot be found (" +
+                           error.message() + ")",
+                       false);
+    }
+    return (directory / path).string();
 }
 
 uint16_t host_key_of(uint8_t mo5_key) {
@@ -336,12 +353,14 @@ std::optional<int> parse_run_options(int argc, char** argv, RunOptions& options)
     auto checked = [](bool ok, const std::string& error) {
         if (!ok) throw CliError(error);
     };
-    auto path = [&](std::string& field) { return [&field](const std::string& text) { field = absolute(text); }; };
+    auto path = [&](const char* option, std::string& field) {
+        return [option, &field](const std::string& text) { field = absolute_path(option, text); };
+    };
 
     value("--rom", "FILE",
           "system ROM image (default: veska.sys beside veska-run,\n"
           "else veska/veska.sys in $XDG_DATA_HOME, then in $XDG_DATA_DIRS)",
-          path(options.rom_path));
+          path("--rom", options.rom_path));
     number("--frames", "N", "run N frames (20 ms of MO5 time each), then stop", 0, UINT64_MAX,
            [&](uint64_t n) { options.frames = n; });
     number("--speed", "PERCENT", "pace in real time at 10-999 % (default: as fast as possible)", 10, 999,
@@ -352,14 +371,14 @@ std::optional<int> parse_run_options(int argc, char** argv, RunOptions& options)
               checked(text == "cycles" || text == "instructions", "--timing takes cycles or instructions");
               options.cycle_timing = text == "cycles";
           });
-    value("--k7", "FILE", "open a K7 cassette image, read-only (it must exist)", path(options.k7_path));
+    value("--k7", "FILE", "open a K7 cassette image, read-only (it must exist)", path("--k7", options.k7_path));
     cli_switch(app, "--k7-write", "allow writing to the K7 image, creating it if missing",
                [&] { options.k7_write = true; });
     number("--k7-rewind-at", "FRAME", "rewind the cassette before that frame", 0, UINT64_MAX,
            [&](uint64_t frame) { add_simple_event(options, frame, ScheduledEvent::K7_REWIND); });
     number("--k7-end-at", "FRAME", "wind the cassette to its end before that frame", 0, UINT64_MAX,
            [&](uint64_t frame) { add_simple_event(options, frame, ScheduledEvent::K7_END); });
-    value("--cartridge", "FILE", "load a cartridge image before the first frame", path(options.cartridge_path));
+    value("--cartridge", "FILE", "load a cartridge image before the first frame", path("--cartridge", options.cartridge_path));
     value("--type", "TEXT", "type TEXT on the MO5 keyboard; \\n is Ent",
           [&](const std::string& text) { texts.push_back(text); });
     number("--type-at", "FRAME", "frame where typing starts (default 50)", 0, UINT64_MAX,
@@ -405,7 +424,7 @@ std::optional<int> parse_run_options(int argc, char** argv, RunOptions& options)
               std::string error;
               checked(parse_zoom(options, text, error), error);
           });
-    value("--screenshot", "FILE.png", "save the 336 x 216 screen at the end", path(options.screenshot_path));
+    value("--screenshot", "FILE.png", "save the 336 x 216 screen at the end", path("--screenshot", options.screenshot_path));
     CLI::Option* every = app.add_option_function<std::vector<std::string>>(
         "--screenshot-every",
         [&](const std::vector<std::string>& values) {
@@ -414,18 +433,18 @@ std::optional<int> parse_run_options(int argc, char** argv, RunOptions& options)
                 throw CliError("--screenshot-every: bad number '" + values[0] + "'");
             }
             options.screenshot_every = n;
-            options.screenshot_directory = absolute(values[1]);
+            options.screenshot_directory = absolute_path("--screenshot-every", values[1]);
         },
         "save the screen after every N frames into DIR");
     every->expected(2)->option_text("N DIR")->trigger_on_parse();
-    value("--wav", "FILE.wav", "save the sound as the sound device receives it", path(options.wav_path));
+    value("--wav", "FILE.wav", "save the sound as the sound device receives it", path("--wav", options.wav_path));
     cli_switch(app, "--stats", "print frames, instructions and speed at the end", [&] { options.stats = true; });
     number("--stats-every", "N", "also print them for every stretch of N frames", 1, UINT64_MAX,
            [&](uint64_t n) { options.stats_every = n; });
     number("--trace", "N", "print the first N instructions executed", 0, UINT64_MAX,
            [&](uint64_t n) { options.trace_count = n; });
-    value("--load-state", "FILE", "start from a state file instead of the boot", path(options.load_state_path));
-    value("--save-state", "FILE", "save the machine's state after the last frame", path(options.save_state_path));
+    value("--load-state", "FILE", "start from a state file instead of the boot", path("--load-state", options.load_state_path));
+    value("--save-state", "FILE", "save the machine's state after the last frame", path("--save-state", options.save_state_path));
     value("--save-state-at", "FRAME:FILE",
           "save it after FRAME frames, before that frame's input\n"
           "(repeatable); frames count from this run's start",
@@ -435,7 +454,7 @@ std::optional<int> parse_run_options(int argc, char** argv, RunOptions& options)
               if (!parse_frame_prefix(text, frame, file) || file.empty()) {
                   throw CliError("--save-state-at takes FRAME:FILE");
               }
-              options.state_saves.push_back(StateSave{frame, absolute(file)});
+              options.state_saves.push_back(StateSave{frame, absolute_path("--save-state-at", file)});
           });
     cli_end(app);
 
