@@ -18,8 +18,9 @@ WebPacing web_pacing;
 
 namespace {
 
-// At most this much host time is owed to frames at one animation frame; a
-// longer gap (a hidden page, a stalled host) is dropped.
+// At most this much host time (or two frame periods, at low speeds) is owed
+// to frames at one animation frame; a longer gap (a hidden page, a stalled
+// host) is dropped.
 constexpr double MAX_FRAME_CREDIT_MS = 60.0;
 
 uint8_t picture_rgba[FRAMEBUFFER_WIDTH * FRAMEBUFFER_HEIGHT * 4];
@@ -62,7 +63,9 @@ EM_BOOL on_animation_frame(double time_ms, void*) {
     pacing.last_time_ms = time_ms;
 
     const double frame_period = pacing_period_ms(speed_settings.speed_percent);
-    pacing.frame_credit_ms = std::min(pacing.frame_credit_ms + std::max(elapsed, 0.0), MAX_FRAME_CREDIT_MS);
+    // Owed at most MAX_FRAME_CREDIT_MS, or two frames at low speeds.
+    const double max_credit = std::max(MAX_FRAME_CREDIT_MS, 2 * frame_period);
+    pacing.frame_credit_ms = std::min(pacing.frame_credit_ms + std::max(elapsed, 0.0), max_credit);
     if (frames_held()) {
         pacing.frame_credit_ms = 0.0;
     } else {

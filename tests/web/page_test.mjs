@@ -546,6 +546,12 @@ test('the Speed dialog takes 10-999 % and 1-50 pictures a second, with the deskt
     }
     assert.equal(await page.locator(speed).count(), 0);
     assert.deepEqual(await settings(), after, `${percent} % at ${rate}`);
+    if (!warning) {
+      // The machine runs on at the new speed: 5 frames a second at 10 %.
+      const before = await framesRun(page);
+      await page.waitForTimeout(1200);
+      assert.ok(await framesRun(page) > before + 1, `frames run at ${percent} %`);
+    }
   }
   await menu(page, 'Options', 9011);
   await page.click(`${speed} button[data-label="Restore default"]`);
