@@ -33,13 +33,7 @@ void on_interrupt(int signal) {
 }
 
 void catch_signals() {
-    struct sigaction action {};
-    action.sa_handler = on_interrupt;
-    sigemptyset(&action.sa_mask);
-    sigaction(SIGINT, &action, nullptr);
-    sigaction(SIGTERM, &action, nullptr);
-    // A reader gone: the write fails with EPIPE and is reported.
-    std::signal(SIGPIPE, SIG_IGN);
+    catch_stop_signals(on_interrupt);
     host_output_set_interrupt(&interrupted);
 }
 

@@ -1,10 +1,20 @@
 #include "cli.h"
 
+#include <csignal>
 #include <cstdio>
 
 #include "version.h"
 
 namespace veska {
+
+void catch_stop_signals(void (*handler)(int)) {
+    struct sigaction action {};
+    action.sa_handler = handler;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
+    std::signal(SIGPIPE, SIG_IGN);
+}
 
 namespace {
 

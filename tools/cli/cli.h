@@ -19,6 +19,12 @@ bool parse_number(std::string_view text, uint64_t& value);
 // The same with an optional leading '-', within int64_t.
 bool parse_signed_number(std::string_view text, int64_t& value);
 
+// SIGINT and SIGTERM call `handler` without restarting a call that waits,
+// so that it returns at once; SIGPIPE is ignored, so that a reader gone
+// makes writes fail (EPIPE), which the tool reports, instead of killing it
+// silently.
+void catch_stop_signals(void (*handler)(int));
+
 // The project's version, e.g. "7.0".
 const char* veska_version();
 

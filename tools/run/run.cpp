@@ -17,6 +17,7 @@
 #include <sys/resource.h>
 #include <vector>
 
+#include "cli.h"
 #include "cpu.h"
 #include "driver.h"
 #include "image_file.h"
@@ -60,16 +61,8 @@ void on_interrupt(int signal) {
     interrupted = true;
 }
 
-// No SA_RESTART: a call that waits returns at once. A reader that goes
-// away makes writes fail (EPIPE), which is reported, instead of killing
-// the program silently.
 void catch_signals() {
-    struct sigaction action {};
-    action.sa_handler = on_interrupt;
-    sigemptyset(&action.sa_mask);
-    sigaction(SIGINT, &action, nullptr);
-    sigaction(SIGTERM, &action, nullptr);
-    std::signal(SIGPIPE, SIG_IGN);
+    catch_stop_signals(on_interrupt);
     host_output_set_interrupt(&interrupted);
 }
 
