@@ -105,7 +105,7 @@ public:
         uint32_t length = static_cast<uint32_t>(std::min<size_t>(v.size(), max_length));
         u32(length);
         if (!reading()) {
-            out_->insert(out_->end(), v.begin(), v.begin() + length);
+            out_->insert(out_->end(), v.begin(), v.begin() + static_cast<std::ptrdiff_t>(length));
             return;
         }
         if (!check(length <= max_length && size_ - at_ >= length, field)) return;

@@ -16,4 +16,12 @@ apt-get install -y --no-install-recommends \
   xvfb xauth xdotool x11-utils openbox wmctrl libxcb1-dev \
   pulseaudio pulseaudio-utils sox \
   fonts-dejavu-core time \
-  srecord
+  srecord \
+  emscripten node-acorn dpkg-dev chromium
+# The web page's tests run on Node.js with playwright-core from npm, at the
+# version of the lock file; Debian's Node.js only where none is installed.
+if ! command -v npm >/dev/null 2>&1; then
+  apt-get install -y --no-install-recommends nodejs npm
+fi
+cd "$(dirname "$0")/../tests/web"
+npm ci --no-audit --no-fund

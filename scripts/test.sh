@@ -1,7 +1,8 @@
 #!/bin/sh
 # Builds VESKA twice, as released and under AddressSanitizer with
-# UndefinedBehaviorSanitizer, and runs the whole test suite in both builds.
-# Every build treats the project's warnings as errors.
+# UndefinedBehaviorSanitizer, and runs the whole test suite in both builds;
+# builds the web page and tests it in headless Chromium. Every build treats
+# the project's warnings as errors.
 set -eu
 cd "$(dirname "$0")/.."
 jobs=$(nproc 2>/dev/null || echo 2)
@@ -9,6 +10,11 @@ jobs=$(nproc 2>/dev/null || echo 2)
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DVESKA_WERROR=ON
 cmake --build build -j "$jobs"
 ctest --test-dir build --output-on-failure -j "$jobs"
+
+# The web page: compiled by emscripten (the free ROM from the build above)
+# and used in headless Chromium, its pictures compared with veska-run's.
+VESKA_NATIVE_BUILD="$PWD/build" scripts/build-web.sh
+node tests/web/page_test.mjs build-web build/bin/veska-run build/bin/veska-asm build/rom/veska-free-rom.bin
 
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVESKA_SANITIZE=ON -DVESKA_WERROR=ON
 cmake --build build-asan -j "$jobs"
