@@ -37,7 +37,7 @@ constexpr const char* ICON_RESOURCE_PATH = ":/veska/icon_500.xpm";
 QWidget* main_window_widget();
 MainWindow* main_window_object();
 // Fills program_directory with the directory of the program file, ending in
-// its separator, and makes it the current directory.
+// its separator. The current directory is left as it is.
 void set_program_directory();
 
 // timers.cpp

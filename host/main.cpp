@@ -58,8 +58,8 @@ int main(int argc, char** argv) {
         return 2;
     case CommandLine::Action::RUN: break;
     }
-    // The start-up makes the program's directory the current one: files
-    // named relative to where the program was started are taken from there.
+    // Files named relative to where the program was started are taken from
+    // there, whatever happens to the current directory later.
     for (std::string& file : command_line.files) {
         std::error_code failed;
         std::filesystem::path absolute = std::filesystem::absolute(file, failed);

@@ -170,7 +170,8 @@ void set_program_directory() {
     QString native = QDir::toNativeSeparators(directory);
     if (!native.endsWith(QDir::separator())) native += QDir::separator();
     program_directory = QFile::encodeName(native).toStdString();
-    QDir::setCurrent(directory);
+    // The current directory stays where the program was started: the ROM is
+    // found by absolute paths, and the dialogs open in the user's folders.
 }
 
 DisplayWidget::DisplayWidget(QWidget* parent) : QWidget(parent) {
@@ -211,7 +212,7 @@ void DisplayWidget::keyPressEvent(QKeyEvent* event) {
     // Auto-repeat arrives as further presses: further key-downs.
     uint16_t index = host_key_index(*event);
     held_.set(index);
-    key_event(index, true);
+    machine_key_down(index);
 }
 
 void DisplayWidget::keyReleaseEvent(QKeyEvent* event) {
@@ -223,14 +224,41 @@ void DisplayWidget::keyReleaseEvent(QKeyEvent* event) {
     if (event->isAutoRepeat()) return;
     uint16_t index = host_key_index(*event);
     held_.reset(index);
-    key_event(index, false);
+    machine_key_up(index);
 }
 
 void DisplayWidget::release_held_keys() {
     for (size_t index = 0; index < held_.size(); ++index) {
-        if (held_.test(index)) key_event(static_cast<uint16_t>(index), false);
+        if (held_.test(index)) machine_key_up(static_cast<uint16_t>(index));
     }
     held_.reset();
+}
+
+void DisplayWidget::machine_key_down(uint16_t index) {
+    // Pressed again before its release was made: it simply stays down.
+    release_due_.reset(index);
+    pressed_at_[index] = frames_;
+    key_event(index, true);
+}
+
+void DisplayWidget::machine_key_up(uint16_t index) {
+    if (frames_ - pressed_at_[index] < KEY_MINIMUM_FRAMES) {
+        release_due_.set(index);
+        return;
+    }
+    release_due_.reset(index);
+    key_event(index, false);
+}
+
+void DisplayWidget::frame_done() {
+    ++frames_;
+    if (release_due_.none()) return;
+    for (size_t index = 0; index < release_due_.size(); ++index) {
+        if (release_due_.test(index) && frames_ - pressed_at_[index] >= KEY_MINIMUM_FRAMES) {
+            release_due_.reset(index);
+            key_event(static_cast<uint16_t>(index), false);
+        }
+    }
 }
 
 void DisplayWidget::focusOutEvent(QFocusEvent* event) {
@@ -392,6 +420,7 @@ void MainWindow::customEvent(QEvent* event) {
         run_frame(FRAME_INSTRUCTIONS);
         in_frame_ = false;
         ++frames_run;
+        display_->frame_done();
     }
     pacing_frame_done();
 }

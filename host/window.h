@@ -4,6 +4,7 @@
 #include <QElapsedTimer>
 #include <QMainWindow>
 #include <QWidget>
+#include <array>
 #include <bitset>
 #include <cstdint>
 #include <map>
@@ -19,6 +20,13 @@ namespace veska {
 // this time of the last one's answer pauses the machine once it is answered.
 constexpr int64_t ERROR_REPEAT_PAUSE_MS = 2000;
 
+// A key pressed for the MO5 stays down for it for at least this many whole
+// frames, however soon it is released: the ROM scans the keyboard in the
+// frame interrupt, which the next frame serves, and may want two scans in
+// a row to agree (VESKA's free ROM does). At 10 % speed a frame lasts
+// 200 ms, longer than a normal key press.
+constexpr uint64_t KEY_MINIMUM_FRAMES = 3;
+
 // The drawing area: client_width x client_height under the menu bar. It
 // shows the framebuffer and takes the keyboard and the mouse.
 class DisplayWidget : public QWidget {
@@ -28,6 +36,8 @@ public:
     // Every MO5 and joystick key held through this area is released, as if
     // its key-up had come.
     void release_held_keys();
+    // A frame has run: the releases held back for it are made.
+    void frame_done();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -41,7 +51,15 @@ protected:
     void focusOutEvent(QFocusEvent* event) override;
 
 private:
+    // key_event for the machine, with the release held back until the key
+    // has been down for KEY_MINIMUM_FRAMES frames.
+    void machine_key_down(uint16_t index);
+    void machine_key_up(uint16_t index);
+
     std::bitset<512> held_;  // host key indices pressed and not yet released
+    std::bitset<512> release_due_;  // released by the user, still down for the machine
+    std::array<uint64_t, 512> pressed_at_{};  // frames_ when each was last pressed
+    uint64_t frames_ = 0;  // frames run since the area was made
 };
 
 class MainWindow : public QMainWindow {

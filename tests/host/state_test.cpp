@@ -64,7 +64,8 @@ bool choose(QWidget* modal, const QString& path, SeenDialog& seen) {
     return true;
 }
 
-QString program_directory_text() { return QDir::toNativeSeparators(QCoreApplication::applicationDirPath()) + '/'; }
+// Where the file dialogs open before any file of their kind has been chosen.
+QString home_folder_text() { return QString::fromStdString(home_folder()); }
 
 }  // namespace
 
@@ -115,7 +116,7 @@ void StateTest::save_then_load() {
     QCOMPARE(save_dialog.mode, QFileDialog::AcceptSave);
     QCOMPARE(save_dialog.filters, QStringList({QStringLiteral("VESKA state (*.vst) (*.vst)")}));
     QCOMPARE(save_dialog.suffix, QStringLiteral("vst"));
-    QCOMPARE(save_dialog.directory, program_directory_text());
+    QCOMPARE(save_dialog.directory, home_folder_text());
     QFile saved(saved_path);
     QVERIFY(saved.open(QIODevice::ReadOnly));
     const QByteArray bytes = saved.readAll();

@@ -91,6 +91,7 @@ void reset_settings() {
     timing_settings = TimingSettings{};
     device_settings = DeviceSettings{};
     zoom_settings = ZoomSettings{};
+    file_folders = FileFolders{};
     if (host_file_is_open(tape_drive.file)) host_file_close(tape_drive.file);
     mouse_state = MouseState{};
 }

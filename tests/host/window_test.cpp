@@ -119,6 +119,8 @@ bool cancel_file_dialog(QWidget* modal) {
 }
 
 QString program_directory_text() { return QDir::toNativeSeparators(QCoreApplication::applicationDirPath()) + '/'; }
+// Where the file dialogs open before any file of their kind has been chosen.
+QString home_folder_text() { return QString::fromStdString(home_folder()); }
 
 }  // namespace
 
@@ -294,7 +296,7 @@ void WindowTest::start_up_order() {
     QCOMPARE(at_rom.messages_before, size_t{1});
     QCOMPARE(seen[0].text, QStringLiteral("Audio device opening failed"));
     QCOMPARE(at_rom.directory, program_directory_text());
-    QCOMPARE(at_rom.current, program_directory_text());
+    QCOMPARE(at_rom.current, QDir::rootPath() + '/');  // where it was started
     QVERIFY(at_rom.framebuffer_ready);
     QCOMPARE(at_rom.pacing_threads, 0);
     QVERIFY(!at_rom.display_timer_active);
@@ -316,7 +318,8 @@ void WindowTest::program_directory_is_the_executables() {
     auto window = open_main_window();
     QCOMPARE(QString::fromStdString(program_directory), program_directory_text());
     QVERIFY(program_directory.back() == '/');
-    QCOMPARE(QDir::currentPath() + '/', program_directory_text());
+    // The current directory stays where the program was started.
+    QCOMPARE(QDir::currentPath(), QDir::rootPath());
     // The ROM came from there: the test ROM's program is at 0xF000.
     QCOMPARE(machine_memory.main[0xF010], uint8_t{0x86});
     QCOMPARE(machine_memory.main[0xFFFE], uint8_t{0xF0});
@@ -413,7 +416,7 @@ void WindowTest::tape_commands() {
     QCOMPARE(seen.title, QStringLiteral("Open"));
     QCOMPARE(seen.filters, QStringList({QStringLiteral("K7 Files (*.k7) (*.k7)"), QStringLiteral("All Files (*.*) (*)")}));
     QCOMPARE(seen.selected_filter, QStringLiteral("K7 Files (*.k7)"));
-    QCOMPARE(seen.directory, program_directory_text());
+    QCOMPARE(seen.directory, home_folder_text());
     QCOMPARE(seen.suffix, QStringLiteral("k7"));
     QVERIFY(!seen.native);
     QCOMPARE(seen.owner, static_cast<QWidget*>(window.get()));
@@ -539,7 +542,7 @@ void WindowTest::cartridge_commands() {
     QCOMPARE(seen.filters,
              QStringList({QStringLiteral("Cartridge Files (*.rom) (*.rom)"), QStringLiteral("All Files (*.*) (*)")}));
     QCOMPARE(seen.suffix, QStringLiteral("rom"));
-    QCOMPARE(seen.directory, program_directory_text());
+    QCOMPARE(seen.directory, home_folder_text());
     QVERIFY(!seen.read_only_present);
 
     QCOMPARE(machine_memory.main[0xB000], uint8_t{3});
