@@ -17,6 +17,7 @@
 namespace veska {
 
 FileFolders file_folders;
+RecentFiles recent_files;
 
 namespace {
 
@@ -55,6 +56,16 @@ void remember_folder(FileKind kind, const std::string& chosen_path) {
     file_folders.last[static_cast<int>(kind)] = with_separator(absolute.parent_path().string());
 }
 
+void remember_recent_file(const std::string& path) {
+    std::error_code error;
+    std::string absolute = std::filesystem::absolute(path, error).string();
+    if (error) return;
+    std::vector<std::string>& paths = recent_files.paths;
+    std::erase(paths, absolute);
+    paths.insert(paths.begin(), absolute);
+    if (paths.size() > RECENT_FILES_MAX) paths.resize(RECENT_FILES_MAX);
+}
+
 void tape_open() {
     OpenFileRequest request;
     request.owner = main_window;
@@ -68,7 +79,7 @@ void tape_open() {
     if (!choice.accepted) return;
     remember_folder(FileKind::K7, choice.path);
     // The dialog has asked before a missing file is created.
-    tape_insert(choice.path, choice.read_only, true);
+    if (tape_insert(choice.path, choice.read_only, true)) remember_recent_file(choice.path);
 }
 
 void load_cartridge() {
@@ -81,7 +92,7 @@ void load_cartridge() {
     OpenFileResult choice = platform_open_file_dialog(request);
     if (!choice.accepted) return;
     remember_folder(FileKind::CARTRIDGE, choice.path);
-    load_cartridge_file(choice.path);
+    if (load_cartridge_file(choice.path)) remember_recent_file(choice.path);
 }
 
 OutsideFileKind outside_file_kind(const std::string& path) {
@@ -103,6 +114,7 @@ bool open_outside_file(const std::string& path) {
         // result; the menu then shows the drive as it is.
         bool inserted = tape_insert(path, true, false);
         update_tape_menu(device_settings.tape_unit);
+        if (inserted) remember_recent_file(path);
         return inserted;
     }
     case OutsideFileKind::CARTRIDGE:
@@ -117,7 +129,9 @@ bool open_outside_file(const std::string& path) {
                 unload_cartridge();
             }
         }
-        return load_cartridge_file(path);
+        if (!load_cartridge_file(path)) return false;
+        remember_recent_file(path);
+        return true;
     case OutsideFileKind::OTHER: break;
     }
     return false;

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace veska {
 
@@ -34,6 +35,17 @@ std::string home_folder();
 std::string dialog_folder(FileKind kind, bool writing);
 // Remembers the folder of `chosen_path` as the last one of `kind`.
 void remember_folder(FileKind kind, const std::string& chosen_path);
+
+// The K7 files and cartridge images opened last, newest first, for File >
+// "Recent files": those opened by the menu, from the command line or by a
+// drop, each once.
+constexpr size_t RECENT_FILES_MAX = 8;
+struct RecentFiles {
+    std::vector<std::string> paths;  // absolute
+};
+extern RecentFiles recent_files;
+// Puts `path` first, dropping an older entry of it and any beyond the eighth.
+void remember_recent_file(const std::string& path);
 
 void tape_open();
 void load_cartridge();

@@ -40,6 +40,14 @@ MainWindow* main_window_object();
 // its separator. The current directory is left as it is.
 void set_program_directory();
 
+// How the PC keys reach the MO5: by position (the default), or, with
+// Options > "Keys by character", by the character they type wherever the
+// MO5 can type it.
+struct InputSettings {
+    bool keys_by_character = false;
+};
+extern InputSettings input_settings;
+
 // timers.cpp
 struct DisplayObjects {
     // The 336 x 216 screen image whose pixels are the machine's framebuffer.

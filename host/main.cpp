@@ -11,6 +11,7 @@
 
 #include "command_line.h"
 #include "host.h"
+#include "settings.h"
 #include "window.h"
 
 namespace veska {
@@ -73,6 +74,9 @@ int main(int argc, char** argv) {
     char* qt_argv[] = {argc > 0 ? argv[0] : nullptr, nullptr};
     QApplication application(qt_argc, qt_argv);
     QGuiApplication::setDesktopFileName(QStringLiteral("veska"));
+    // The settings of the last run, and this run's written back, unless
+    // --no-settings asks for the defaults.
+    settings_path = command_line.no_settings ? QString() : default_settings_path();
     MainWindow window;
     window_created = true;
     window.show();

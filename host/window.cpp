@@ -25,8 +25,10 @@
 #include <QUrl>
 #include <string_view>
 
-#ifdef VESKA_HAVE_XCB
 #include <QGuiApplication>
+#include <QScreen>
+
+#ifdef VESKA_HAVE_XCB
 #include <xcb/xcb.h>
 #endif
 
@@ -35,8 +37,11 @@
 #include "gamepad.h"
 #include "host.h"
 #include "machine.h"
+#include "settings.h"
 
 namespace veska {
+
+InputSettings input_settings;
 
 namespace {
 
@@ -390,6 +395,7 @@ QAction* MainWindow::menu_action(int id) const {
 void MainWindow::start_up() {
     main_window = reinterpret_cast<PlatformWindow*>(static_cast<QWidget*>(this));
     set_program_directory();
+    apply_remembered_settings();
     create_framebuffer_bitmap();
     open_audio();
     start_machine();
@@ -399,8 +405,30 @@ void MainWindow::start_up() {
     gamepads_open();
 }
 
+void MainWindow::apply_remembered_settings() {
+    WindowPlace place;
+    load_settings(place);
+    // The window grows from its first size by as much as the drawing area.
+    if (place.zoom_x != zoom_settings.zoom_x || place.zoom_y != zoom_settings.zoom_y) {
+        apply_zoom(place.zoom_x, place.zoom_y);
+    }
+    if (QAction* action = menu_action(MENU_CYCLE_TIMING)) action->setChecked(timing_settings.cycle_timing);
+    update_tape_menu(device_settings.tape_unit);
+    // Where it was, if that place is still on a screen.
+    if (place.position) {
+        for (const QScreen* screen : QGuiApplication::screens()) {
+            if (screen->availableGeometry().contains(*place.position)) {
+                move(*place.position);
+                break;
+            }
+        }
+    }
+}
+
 void MainWindow::shut_down() {
     if (closed_) return;
+    // The settings as they are, with the window's place.
+    save_settings(pos());
     closed_ = true;
     stop_timers();
     close_audio();
@@ -550,6 +578,9 @@ void MainWindow::run_command(int id) {
     case MENU_LOAD_STATE: state_load_command(); break;
     default: break;  // "&Debug", "&Help" and unknown ids do nothing
     }
+    // What the command changed is remembered at once (the window may have
+    // gone meanwhile: a fatal message, Exit).
+    if (!closed_) save_settings();
 }
 
 void MainWindow::apply_zoom(int zoom_x, int zoom_y) {

@@ -108,6 +108,8 @@ protected:
 private:
     void build_menu();
     void start_up();
+    // The settings of the last run, unless there are none to read.
+    void apply_remembered_settings();
     void shut_down();
     void popup_hidden();
 

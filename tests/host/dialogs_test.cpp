@@ -244,7 +244,7 @@ void DialogsTest::speed_dialog_controls() {
     });
     run_with(*window, MENU_SPEED, script);
     QCOMPARE(seen.caption, QStringLiteral("Speed tuning"));
-    QCOMPARE(seen.display, QStringLiteral("10"));
+    QCOMPARE(seen.display, QStringLiteral("50"));
     QCOMPARE(seen.speed, QStringLiteral("100"));
     QVERIFY(seen.right_aligned);
     QVERIFY(seen.digits_only);
@@ -341,7 +341,7 @@ void DialogsTest::speed_dialog_ranges() {
         QVERIFY(messages[0].stays_on_top);
         QVERIFY(open_after_warning);
         QCOMPARE(speed_settings.speed_percent, 100u);
-        QCOMPARE(speed_settings.display_fps, 10u);
+        QCOMPARE(speed_settings.display_fps, 50u);
     }
 }
 
@@ -395,10 +395,11 @@ void DialogsTest::speed_dialog_restore_default() {
     run_with(*window, MENU_SPEED, script);
     QVERIFY(closed_at_once);
     QCOMPARE(result, 663);
+    // 50 pictures a second, the MO5's own; 10 stays selectable.
     QCOMPARE(speed_settings.speed_percent, 100u);
-    QCOMPARE(speed_settings.display_fps, 10u);
+    QCOMPARE(speed_settings.display_fps, 50u);
     QCOMPARE(pacing_timer.period_ms, 20u);
-    QCOMPARE(display_objects.display_timer->interval(), 100);
+    QCOMPARE(display_objects.display_timer->interval(), 20);
     QCOMPARE(instructions_per_sample, 17u);
 }
 
