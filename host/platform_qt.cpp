@@ -116,12 +116,24 @@ OpenFileResult platform_open_file_dialog(const OpenFileRequest& request) {
         }
     }
 
+    QCheckBox* option = nullptr;
+    if (!request.option_text.empty()) {
+        option = new QCheckBox(QString::fromStdString(request.option_text), &dialog);
+        option->setObjectName(QStringLiteral("option"));
+        option->setChecked(request.option_checked);
+        if (auto* grid = qobject_cast<QGridLayout*>(dialog.layout())) {
+            grid->addWidget(option, grid->rowCount(), 0, 1, grid->columnCount());
+        }
+    }
+
     OpenFileResult result;
     result.read_only = request.read_only_checked;
+    result.option = request.option_checked;
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return result;
     result.accepted = true;
     result.path = QFile::encodeName(QDir::toNativeSeparators(dialog.selectedFiles().first())).toStdString();
     if (read_only != nullptr) result.read_only = read_only->isChecked();
+    if (option != nullptr) result.option = option->isChecked();
     return result;
 }
 

@@ -6,6 +6,7 @@
 #include <QAbstractNativeEventFilter>
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDialog>
@@ -13,6 +14,7 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFile>
+#include <QFileInfo>
 #include <QIcon>
 #include <QKeyEvent>
 #include <QMenu>
@@ -21,8 +23,9 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QTimer>
-#include <cstdlib>
 #include <QUrl>
+#include <algorithm>
+#include <cstdlib>
 #include <string_view>
 
 #include <QGuiApplication>
@@ -32,6 +35,7 @@
 #include <xcb/xcb.h>
 #endif
 
+#include "captures.h"
 #include "driver.h"
 #include "file_commands.h"
 #include "gamepad.h"
@@ -51,6 +55,8 @@ struct MenuItem {
     const char* text;
     bool enabled;      // initial state; false: grayed
     bool checkable = false;  // a check item, unchecked at start
+    const char* shortcut = nullptr;  // a key of its own, as QKeySequence writes it
+    bool submenu = false;    // a popup of its own, filled when it opens
 };
 
 constexpr MenuItem MENU_ITEMS[] = {
@@ -66,14 +72,22 @@ constexpr MenuItem MENU_ITEMS[] = {
     {"&File", MENU_HARD_RESET, "&Hard reset", true},
     {"&File", 0, nullptr, true},
     {"&File", MENU_EXIT, "&Exit", true},
+    {"&File", 0, nullptr, true},
+    {"&File", MENU_RECENT_FILES, "Recen&t files", true, false, nullptr, true},
     {"&Options", MENU_SPEED, "&Speed", true},
     {"&Options", MENU_KEYBOARD, "&Keyboard", true},
     {"&Options", MENU_DEVICES, "&Devices", true},
     {"&Options", MENU_ZOOM, "&Zoom", true},
     {"&Options", MENU_CYCLE_TIMING, "Cycle timing", true, true},
+    {"&Options", MENU_FULL_SCREEN, "&Full screen", true, true, "F11"},
+    {"&Options", MENU_KEYS_BY_CHARACTER, "Keys by &character", true, true},
     {"&Tools", MENU_DEBUG, "&Debug", false},
     {"&Tools", MENU_SAVE_STATE, "Save state...", true},
     {"&Tools", MENU_LOAD_STATE, "Load state...", true},
+    {"&Tools", MENU_PASTE_TEXT, "&Paste text", true},
+    {"&Tools", MENU_SAVE_SCREENSHOT, "Save scree&nshot...", true},
+    {"&Tools", MENU_RECORD_SOUND, "&Record sound...", true},
+    {"&Tools", MENU_STOP_RECORDING, "S&top recording", false},
     {"&Help", MENU_ABOUT, "&About", true},
     {"&Help", MENU_HELP, "&Help", false},
 };
@@ -196,13 +210,38 @@ void DisplayWidget::paintEvent(QPaintEvent*) {
     // The whole framebuffer at the origin, each pixel a zoom_x x zoom_y block
     // (nearest neighbour: smoothing stays off).
     painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
-    painter.drawImage(QRect(0, 0, zoom_settings.client_width, zoom_settings.client_height),
-                      display_objects.framebuffer_image);
+    // Full screen: centred on black.
+    if (full_screen_zoom_ > 0) painter.fillRect(rect(), Qt::black);
+    painter.drawImage(picture_rect(), display_objects.framebuffer_image);
     ++paints;
+}
+
+QRect DisplayWidget::picture_rect() const {
+    if (full_screen_zoom_ <= 0) return QRect(0, 0, zoom_settings.client_width, zoom_settings.client_height);
+    QSize size(SCREEN_WIDTH * full_screen_zoom_, SCREEN_HEIGHT * full_screen_zoom_);
+    return QRect(QPoint((width() - size.width()) / 2, (height() - size.height()) / 2), size);
+}
+
+void DisplayWidget::set_full_screen_zoom(int zoom) {
+    full_screen_zoom_ = zoom;
+    update();
 }
 
 void DisplayWidget::keyPressEvent(QKeyEvent* event) {
     MainWindow* window = main_window_object();
+    // A key of the user's stops the text being typed, and goes no further.
+    if (window != nullptr && window->typing().active() && !event->isAutoRepeat()) {
+        window->typing().stop();
+        event->accept();
+        return;
+    }
+    // Escape leaves full screen, unless an MO5 key is held (Escape with a
+    // key is the user's game, not a request).
+    if (window != nullptr && window->full_screen() && event->key() == Qt::Key_Escape && !any_key_held()) {
+        window->set_full_screen(false);
+        event->accept();
+        return;
+    }
     if (!key_reaches_machine(*event)) {
         // F10 opens the menu, as Alt does; the key stays the window system's.
         if (window != nullptr && is_f10(*event) && !event->isAutoRepeat()) {
@@ -278,7 +317,15 @@ void DisplayWidget::mouseMoveEvent(QMouseEvent* event) {
     // while a button is held; the mouse is not captured, so those are not
     // seen and the last position inside stays.
     QPoint position = event->position().toPoint();
-    if (!rect().contains(position)) return;
+    QRect picture = picture_rect();
+    if (!picture.contains(position)) return;
+    if (full_screen_zoom_ > 0) {
+        // Full screen: the same framebuffer pixel as at the window's zoom,
+        // so the light pen sees exactly what is under the pointer.
+        int x = (position.x() - picture.x()) / full_screen_zoom_;
+        int y = (position.y() - picture.y()) / full_screen_zoom_;
+        position = QPoint(x * zoom_settings.zoom_x, y * zoom_settings.zoom_y);
+    }
     mouse_state.mouse_x = static_cast<uint16_t>(position.x());
     mouse_state.mouse_y = static_cast<uint16_t>(position.y());
 }
@@ -294,7 +341,7 @@ void DisplayWidget::mouseDoubleClickEvent(QMouseEvent* event) {
 
 void DisplayWidget::mouseReleaseEvent(QMouseEvent* event) {
     // A release outside the drawing area is not seen either.
-    if (!rect().contains(event->position().toPoint())) return;
+    if (!picture_rect().contains(event->position().toPoint())) return;
     if (event->button() == Qt::LeftButton) mouse_state.mouse_button = false;
 }
 
@@ -376,11 +423,27 @@ void MainWindow::build_menu() {
             popup->addSeparator();
             continue;
         }
+        if (item.submenu) {
+            QMenu* submenu = popup->addMenu(QString::fromLatin1(item.text));
+            submenu->setObjectName(QString::number(item.id));
+            submenu->menuAction()->setObjectName(QString::number(item.id));
+            submenu->menuAction()->setProperty("id", item.id);
+            actions_[item.id] = submenu->menuAction();
+            recent_menu_ = submenu;
+            connect(submenu, &QMenu::aboutToShow, this, [this] { fill_recent_menu(); });
+            continue;
+        }
         QAction* action = popup->addAction(QString::fromLatin1(item.text));
         action->setObjectName(QString::number(item.id));
         action->setProperty("id", item.id);
         action->setEnabled(item.enabled);
         action->setCheckable(item.checkable);
+        if (item.shortcut != nullptr) {
+            action->setShortcut(QKeySequence(QString::fromLatin1(item.shortcut)));
+            // Also while the menu bar is hidden (full screen).
+            action->setShortcutContext(Qt::WindowShortcut);
+            addAction(action);
+        }
         int id = item.id;
         connect(action, &QAction::triggered, this, [this, id] { run_command(id); });
         actions_[item.id] = action;
@@ -398,6 +461,8 @@ void MainWindow::start_up() {
     apply_remembered_settings();
     create_framebuffer_bitmap();
     open_audio();
+    // Sound is recorded as the device receives it: only with a device.
+    platform_enable_menu_item(MENU_RECORD_SOUND, audio_output.sink != nullptr);
     start_machine();
     pacing_timer.post_run_frame.store(post_run_frame_event);
     apply_speed_settings();
@@ -413,6 +478,7 @@ void MainWindow::apply_remembered_settings() {
         apply_zoom(place.zoom_x, place.zoom_y);
     }
     if (QAction* action = menu_action(MENU_CYCLE_TIMING)) action->setChecked(timing_settings.cycle_timing);
+    if (QAction* action = menu_action(MENU_KEYS_BY_CHARACTER)) action->setChecked(input_settings.keys_by_character);
     update_tape_menu(device_settings.tape_unit);
     // Where it was, if that place is still on a screen.
     if (place.position) {
@@ -427,8 +493,11 @@ void MainWindow::apply_remembered_settings() {
 
 void MainWindow::shut_down() {
     if (closed_) return;
-    // The settings as they are, with the window's place.
-    save_settings(pos());
+    // The settings as they are, with the window's place; a recording is
+    // put in place as it stands.
+    save_settings(full_screen_ ? normal_geometry_.topLeft() : pos());
+    std::string ignored;
+    stop_sound_recording(ignored);
     closed_ = true;
     stop_timers();
     close_audio();
@@ -445,6 +514,7 @@ void MainWindow::customEvent(QEvent* event) {
     if (!closed_ && !paused_) {
         in_frame_ = true;
         gamepads_poll();
+        typing_.before_frame();
         run_frame(FRAME_INSTRUCTIONS);
         in_frame_ = false;
         ++frames_run;
@@ -536,18 +606,96 @@ void MainWindow::dropEvent(QDropEvent* event) {
     open_files(std::move(paths));
 }
 
-void MainWindow::open_files(std::vector<std::string> paths) {
-    if (paths.empty()) return;
-    QTimer::singleShot(0, this, [this, paths = std::move(paths)]() mutable {
+void MainWindow::open_files(std::vector<std::string> paths, std::u32string typed) {
+    if (paths.empty() && typed.empty()) return;
+    QTimer::singleShot(0, this, [this, paths = std::move(paths), typed = std::move(typed)]() mutable {
         if (closed_) return;
         // A modal window runs its own loop, maybe inside a frame (a hook's
         // message): the files wait until it has gone.
         if (QApplication::activeModalWidget() != nullptr) {
-            QTimer::singleShot(50, this, [this, paths = std::move(paths)]() mutable { open_files(std::move(paths)); });
+            QTimer::singleShot(50, this, [this, paths = std::move(paths), typed = std::move(typed)]() mutable {
+                open_files(std::move(paths), std::move(typed));
+            });
             return;
         }
         for (const std::string& path : paths) open_outside_file(path);
+        if (!paths.empty()) save_settings();
+        // The ROM (or the cartridge just loaded) starts first.
+        if (!typed.empty()) type_text(typed, TYPING_BOOT_FRAMES);
     });
+}
+
+void MainWindow::type_text(const std::u32string& text, uint64_t delay_frames) {
+    typing_.finished = [this](size_t skipped) { typing_finished(skipped); };
+    typing_.start(text, delay_frames);
+}
+
+void MainWindow::typing_finished(size_t skipped) {
+    if (skipped == 0) return;
+    // Told after the frame, in one message.
+    QTimer::singleShot(0, this, [this, skipped] {
+        if (closed_) return;
+        MessageBoxRequest request;
+        request.owner = main_window;
+        request.caption = tr("Paste text").toStdString();
+        request.text = tr("%n character(s) could not be typed on the MO5 and were skipped.", "",
+                          static_cast<int>(skipped))
+                           .toStdString();
+        request.system_modal = false;
+        platform_message_box(request);
+    });
+}
+
+void MainWindow::fill_recent_menu() {
+    if (recent_menu_ == nullptr) return;
+    recent_menu_->clear();
+    int number = 1;
+    for (const std::string& path : recent_files.paths) {
+        QString text = QFile::decodeName(QByteArray::fromStdString(path));
+        QAction* action = recent_menu_->addAction(QStringLiteral("&%1 %2").arg(number).arg(text));
+        action->setObjectName(QString::number(MENU_RECENT_FILE_FIRST + number - 1));
+        // A file that has gone is greyed.
+        action->setEnabled(QFileInfo(text).isFile());
+        connect(action, &QAction::triggered, this, [this, path] {
+            resume();
+            // A K7 file opens write-protected, as from the command line.
+            open_outside_file(path);
+            save_settings();
+        });
+        ++number;
+    }
+    if (!recent_files.paths.empty()) recent_menu_->addSeparator();
+    QAction* clear = recent_menu_->addAction(tr("&Clear the list"));
+    clear->setObjectName(QString::number(MENU_CLEAR_RECENT_FILES));
+    clear->setEnabled(!recent_files.paths.empty());
+    connect(clear, &QAction::triggered, this, [this] { run_command(MENU_CLEAR_RECENT_FILES); });
+}
+
+void MainWindow::set_full_screen(bool on) {
+    if (closed_ || on == full_screen_) return;
+    full_screen_ = on;
+    if (QAction* action = menu_action(MENU_FULL_SCREEN)) action->setChecked(on);
+    if (on) {
+        normal_geometry_ = geometry();
+        menuBar()->hide();
+        setMinimumSize(0, 0);
+        setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+        display_->setMinimumSize(0, 0);
+        display_->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+        // The largest whole zoom that fits the screen.
+        QSize screen_size = screen() != nullptr ? screen()->geometry().size() : size();
+        int zoom = std::max(1, std::min(screen_size.width() / SCREEN_WIDTH, screen_size.height() / SCREEN_HEIGHT));
+        display_->set_full_screen_zoom(zoom);
+        showFullScreen();
+    } else {
+        display_->set_full_screen_zoom(0);
+        showNormal();
+        menuBar()->show();
+        display_->setFixedSize(zoom_settings.client_width, zoom_settings.client_height);
+        setFixedSize(zoom_settings.window_width, zoom_settings.window_height);
+        move(normal_geometry_.topLeft());
+    }
+    display_->setFocus(Qt::OtherFocusReason);
 }
 
 void MainWindow::run_command(int id) {
@@ -576,6 +724,16 @@ void MainWindow::run_command(int id) {
     // Menu commands run between frames, so a load replaces the machine whole.
     case MENU_SAVE_STATE: state_save_command(); break;
     case MENU_LOAD_STATE: state_load_command(); break;
+    case MENU_FULL_SCREEN: set_full_screen(!full_screen_); break;
+    case MENU_KEYS_BY_CHARACTER:
+        input_settings.keys_by_character = !input_settings.keys_by_character;
+        if (QAction* action = menu_action(MENU_KEYS_BY_CHARACTER)) action->setChecked(input_settings.keys_by_character);
+        break;
+    case MENU_PASTE_TEXT: type_text(QGuiApplication::clipboard()->text().toStdU32String()); break;
+    case MENU_CLEAR_RECENT_FILES: recent_files.paths.clear(); break;
+    case MENU_SAVE_SCREENSHOT: save_screenshot_command(); break;
+    case MENU_RECORD_SOUND: record_sound_command(); break;
+    case MENU_STOP_RECORDING: stop_recording_command(); break;
     default: break;  // "&Debug", "&Help" and unknown ids do nothing
     }
     // What the command changed is remembered at once (the window may have

@@ -11,8 +11,11 @@
 #include <string>
 #include <vector>
 
+#include "typing.h"
+
 class QAbstractNativeEventFilter;
 class QAction;
+class QMenu;
 
 namespace veska {
 
@@ -38,6 +41,14 @@ public:
     void release_held_keys();
     // A frame has run: the releases held back for it are made.
     void frame_done();
+    // Full screen: the picture at this whole zoom, centred on black; 0: in
+    // the window, at the zoom settings.
+    void set_full_screen_zoom(int zoom);
+    int full_screen_zoom() const { return full_screen_zoom_; }
+    // Where the picture is drawn in the area.
+    QRect picture_rect() const;
+    // Whether any key is down for the machine through this area.
+    bool any_key_held() const { return held_.any() || release_due_.any(); }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -60,6 +71,7 @@ private:
     std::bitset<512> release_due_;  // released by the user, still down for the machine
     std::array<uint64_t, 512> pressed_at_{};  // frames_ when each was last pressed
     uint64_t frames_ = 0;  // frames run since the area was made
+    int full_screen_zoom_ = 0;
 };
 
 class MainWindow : public QMainWindow {
@@ -77,7 +89,16 @@ public:
     // Acts on files from outside (the command line, a drop), in order, with
     // open_outside_file, as soon as the event loop runs with no modal window
     // open: between frames, never inside a message box's or a dialog's loop.
-    void open_files(std::vector<std::string> paths);
+    // Then types `typed` (if any), once the ROM has had time to start.
+    void open_files(std::vector<std::string> paths, std::u32string typed = {});
+    // Tools > "Paste text" and --type: the text typed key by key; Escape or
+    // any key stops it. Characters the MO5 cannot type are skipped and
+    // counted in one message at the end.
+    void type_text(const std::u32string& text, uint64_t delay_frames = 0);
+    TextTyping& typing() { return typing_; }
+    // Options > "Full screen" (F11): on, or back in the window.
+    void set_full_screen(bool on);
+    bool full_screen() const { return full_screen_; }
     DisplayWidget* display() const { return display_; }
 
     uint64_t frames_run = 0;  // WM_RUN_FRAME events answered with a frame
@@ -110,6 +131,10 @@ private:
     void start_up();
     // The settings of the last run, unless there are none to read.
     void apply_remembered_settings();
+    // File > "Recent files": the files, greyed when gone, and the item that
+    // clears them.
+    void fill_recent_menu();
+    void typing_finished(size_t skipped);
     void shut_down();
     void popup_hidden();
 
@@ -123,6 +148,10 @@ private:
     QElapsedTimer last_answer_;
     bool popup_just_hidden_ = false;
     QAbstractNativeEventFilter* close_filter_ = nullptr;  // X11 close requests
+    QMenu* recent_menu_ = nullptr;
+    TextTyping typing_;
+    bool full_screen_ = false;
+    QRect normal_geometry_;  // the window's place before full screen
 };
 
 }  // namespace veska

@@ -116,6 +116,8 @@ uint16_t host_key_shift();
 // A command line's text to type, with "\n" as a newline (Ent).
 std::string typed_text_argument(const std::string& text);
 
+// Frames after a reset before typed text starts: the ROM is ready for keys.
+constexpr uint64_t TYPING_BOOT_FRAMES = 50;
 // Frames a typed key is held, and then released before the next one: the
 // ROM sees each press and each release in its frame-interrupt scans.
 constexpr uint64_t TYPING_HOLD_FRAMES = 3;

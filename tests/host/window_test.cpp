@@ -77,10 +77,16 @@ const std::vector<std::pair<const char*, std::vector<ExpectedItem>>> EXPECTED_ME
       {9007, "&Init program", true},
       {9008, "&Hard reset", true},
       {0, nullptr, true},
-      {9009, "&Exit", true}}},
+      {9009, "&Exit", true},
+      // The desktop's own items follow.
+      {0, nullptr, true},
+      {9040, "Recen&t files", true}}},
     {"&Options", {{9011, "&Speed", true}, {9012, "&Keyboard", true}, {9013, "&Devices", true}, {9014, "&Zoom", true},
-                  {9015, "Cycle timing", true}}},
-    {"&Tools", {{9021, "&Debug", false}, {9022, "Save state...", true}, {9023, "Load state...", true}}},
+                  {9015, "Cycle timing", true}, {9016, "&Full screen", true}, {9017, "Keys by &character", true}}},
+    {"&Tools", {{9021, "&Debug", false}, {9022, "Save state...", true}, {9023, "Load state...", true},
+                // No sound device in these tests: nothing to record.
+                {9024, "&Paste text", true}, {9025, "Save scree&nshot...", true}, {9026, "&Record sound...", false},
+                {9027, "S&top recording", false}}},
     {"&Help", {{9031, "&About", true}, {9032, "&Help", false}}},
 };
 

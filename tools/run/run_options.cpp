@@ -12,7 +12,7 @@ namespace veska {
 namespace {
 
 constexpr uint64_t DEFAULT_TYPE_HOLD = TYPING_HOLD_FRAMES;
-constexpr uint64_t DEFAULT_TYPE_AT = 50;
+constexpr uint64_t DEFAULT_TYPE_AT = TYPING_BOOT_FRAMES;
 constexpr uint64_t DEFAULT_PRESS_FRAMES = 3;
 
 const char DESCRIPTION[] = "Runs the Thomson MO5 without a window.";
