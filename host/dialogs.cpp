@@ -4,6 +4,8 @@
 // a horizontal unit is a quarter of the font's average character width, a
 // vertical unit an eighth of its height.
 #include <QButtonGroup>
+#include <QCoreApplication>
+#include <QPainter>
 #include <QCheckBox>
 #include <QDialog>
 #include <QGroupBox>
@@ -20,6 +22,7 @@
 
 #include "driver.h"
 #include "host.h"
+#include "machine.h"
 #include "shared.h"
 #include "window.h"
 
@@ -456,6 +459,91 @@ void fit_texts(QDialog& dialog, const DialogLayout& layout, const QFont& font, c
     dialog.setFixedSize(width, dialog_rect.height());
 }
 
+// Below the Keyboard layout dialog's own keys: the MO5 keyboard again,
+// larger, each key with its MO5 legend and, under it in blue, the PC key at
+// its place (from the one key table), so that the MO5's keys can be found
+// on the PC keyboard.
+constexpr int PICTURE_SCALE = 2;           // the picture's dialog units per unit of the keys
+constexpr int PICTURE_TOP = 92;            // dialog units
+constexpr QColor PC_KEY_COLOUR(0, 64, 192);
+
+class KeyboardPicture : public QWidget {
+public:
+    KeyboardPicture(QWidget* parent, const QFont& font) : QWidget(parent), font_(font) {
+        setObjectName(QStringLiteral("keyboard_picture"));
+        // The key buttons of the layout are the table's rows, in order.
+        size_t row = 0;
+        for (const Control& control : KEYBOARD_DIALOG.controls) {
+            if (control.kind != ControlKind::KEY_BUTTON || row >= MO5_KEY_COUNT) continue;
+            keys_.push_back({&control, &HostKeyTable[row++]});
+        }
+        QRect whole = key_rect(keys_.front());
+        for (const Key& key : keys_) whole |= key_rect(key);
+        setFixedSize(whole.right() + 1 + key_margin(), whole.bottom() + 1);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing, true);
+        for (const Key& key : keys_) {
+            QRect place = key_rect(key).adjusted(1, 1, -1, -1);
+            painter.setPen(palette().color(QPalette::WindowText));
+            painter.setBrush(palette().color(QPalette::Button));
+            painter.drawRoundedRect(place, 3, 3);
+            QRect upper(place.left() + 2, place.top() + 1, place.width() - 4, place.height() / 2);
+            QRect lower(place.left() + 2, place.top() + place.height() / 2, place.width() - 4, place.height() / 2 - 1);
+            draw_fitted(painter, upper, QString::fromUtf8(key.host->legend), palette().color(QPalette::ButtonText));
+            draw_fitted(painter, lower, QString::fromUtf8(key.host->pc_key), PC_KEY_COLOUR);
+        }
+    }
+
+private:
+    struct Key {
+        const Control* control;
+        const HostKey* host;
+    };
+
+    int key_margin() const { return dialog_units_rect(font_, 0, 0, 5, 0).width(); }
+
+    QRect key_rect(const Key& key) const {
+        const Control& c = *key.control;
+        return dialog_units_rect(font_, (c.x - 10) * PICTURE_SCALE + 5, (c.y - 10) * PICTURE_SCALE,
+                                 c.width * PICTURE_SCALE, c.height * PICTURE_SCALE);
+    }
+
+    // The text whole, in a smaller font if it needs one.
+    void draw_fitted(QPainter& painter, const QRect& place, const QString& text, const QColor& colour) const {
+        QFont font = font_;
+        for (qreal size = font.pointSizeF(); size > 4; size -= 0.5) {
+            font.setPointSizeF(size);
+            QFontMetrics metrics(font);
+            if (metrics.horizontalAdvance(text) <= place.width() && metrics.height() <= place.height() + 2) break;
+        }
+        painter.setFont(font);
+        painter.setPen(colour);
+        painter.drawText(place, Qt::AlignCenter, text);
+    }
+
+    QFont font_;
+    std::vector<Key> keys_;
+};
+
+void add_keyboard_picture(QDialog& dialog, const QFont& font) {
+    auto* title = new QLabel(QCoreApplication::translate("veska", "Where the MO5's keys are on the PC keyboard (blue):"),
+                             &dialog);
+    title->setTextFormat(Qt::PlainText);
+    QRect title_place = dialog_units_rect(font, 10, PICTURE_TOP, 290, 10);
+    title_place.setWidth(std::max(title_place.width(), title->sizeHint().width()));
+    title->setGeometry(title_place);
+    auto* picture = new KeyboardPicture(&dialog, font);
+    QPoint origin = dialog_units_rect(font, 0, PICTURE_TOP + 12, 0, 0).topLeft();
+    picture->move(origin);
+    int margin = dialog_units_rect(font, 0, 0, 5, 5).height();
+    dialog.setFixedSize(std::max({dialog.width(), picture->width() + origin.x(), title_place.right() + 1 + margin}),
+                        origin.y() + picture->height() + margin);
+}
+
 const DialogLayout* layout_of(int id) {
     for (const DialogLayout* layout : {&SPEED_DIALOG, &KEYBOARD_DIALOG, &DEVICES_DIALOG, &ZOOM_DIALOG, &ABOUT_DIALOG}) {
         if (layout->id == id) return layout;
@@ -510,6 +598,7 @@ void run_dialog(int id, QWidget* owner) {
     PlacedControls placed;
     for (const Control& control : layout->controls) placed.emplace_back(create_control(dialog, control, font), &control);
     fit_texts(dialog, *layout, font, placed);
+    if (id == KEYBOARD_DIALOG_ID) add_keyboard_picture(dialog, font);
 
     switch (id) {
     case SPEED_DIALOG_ID: set_up_speed_dialog(dialog); break;

@@ -73,6 +73,9 @@ void platform_message_box(const MessageBoxRequest& request) {
     QMessageBox box(request.icon == MessageIcon::EXCLAMATION ? QMessageBox::Warning : QMessageBox::NoIcon,
                     QString::fromStdString(request.caption), QString::fromStdString(request.text), QMessageBox::Ok,
                     widget_of(request.owner));
+    // A message about a file keeps its text; the file and the system's
+    // reason follow below it.
+    if (!request.detail.empty()) box.setInformativeText(QString::fromStdString(request.detail));
     box.setWindowModality(Qt::ApplicationModal);
     // A system-modal box stays above every other window.
     if (request.system_modal) box.setWindowFlag(Qt::WindowStaysOnTopHint, true);

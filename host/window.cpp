@@ -356,7 +356,7 @@ MainWindow::MainWindow() {
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
     setObjectName(QStringLiteral("VESKAWindowClass"));
-    setWindowTitle(QString::fromLatin1(WINDOW_TITLE));
+    update_title();
     setWindowIcon(QIcon(QString::fromLatin1(ICON_RESOURCE_PATH)));
     build_menu();
     // Cassette and cartridge images can be dropped on the window.
@@ -530,11 +530,25 @@ void MainWindow::frame_message_raised() {
 void MainWindow::frame_message_answered() {
     answered_before_ = true;
     last_answer_.start();
-    if (repeated_message_) paused_ = true;
+    if (repeated_message_) {
+        paused_ = true;
+        update_title();
+    }
     repeated_message_ = false;
 }
 
-void MainWindow::resume() { paused_ = false; }
+void MainWindow::resume() {
+    if (!paused_) return;
+    paused_ = false;
+    update_title();
+}
+
+void MainWindow::update_title() {
+    QString title = QCoreApplication::translate("veska", WINDOW_TITLE);
+    // Until it goes on, the title says the machine is paused.
+    if (paused_) title += QStringLiteral(" - ") + QCoreApplication::translate("veska", "paused");
+    setWindowTitle(title);
+}
 
 void MainWindow::close_now() {
     if (closed_) return;

@@ -135,6 +135,8 @@ private:
     // clears them.
     void fill_recent_menu();
     void typing_finished(size_t skipped);
+    // "VESKA - Thomson MO5 emulator", and " - paused" while paused.
+    void update_title();
     void shut_down();
     void popup_hidden();
 

@@ -45,6 +45,7 @@ private Q_SLOTS:
     void full_screen_and_back();
     void screenshot_at_either_size();
     void sound_recording_writes_a_wav();
+    void file_messages_show_the_file_and_reason();
 
 private:
     QString file(const char* name) const { return scratch_.filePath(QString::fromLatin1(name)); }
@@ -323,6 +324,27 @@ void DesktopTest::sound_recording_writes_a_wav() {
     // Appending after the stop writes nothing.
     sound_recording_append(samples, 4);
     QCOMPARE(QFileInfo(path).size(), qint64{50});
+}
+
+void DesktopTest::file_messages_show_the_file_and_reason() {
+    auto window = open_main_window();
+    std::vector<SeenMessage> seen;
+    ModalScript script;
+    script.accept_all_messages(&seen);
+    const QString missing = file("absent.k7");
+    QVERIFY(!open_outside_file(missing.toStdString()));
+    QCOMPARE(seen.size(), size_t{1});
+    // The text exactly; below it the file and the system's reason.
+    QCOMPARE(seen[0].text, QStringLiteral("K7 file open error"));
+    QCOMPARE(seen[0].detail, missing + QStringLiteral(": No such file or directory"));
+    // A message about no file has nothing below it.
+    seen.clear();
+    tape_insert(file("t.k7").toStdString(), true, true);
+    tape_write_byte(1);
+    QCOMPARE(seen.size(), size_t{1});
+    QCOMPARE(seen[0].text, QStringLiteral("K7 is write protected"));
+    QCOMPARE(seen[0].detail, QString());
+    tape_close();
 }
 
 QTEST_MAIN(DesktopTest)

@@ -587,6 +587,7 @@ void DialogsTest::keyboard_dialog() {
         bool has_stop = false, has_space = false, has_basic = false;
         QRect enter_geometry, expected_enter_geometry;
         QString labels;
+        bool picture_inside = false, picture_below = false;
         bool open_after_key = false;
         int result = -1;
     } seen;
@@ -604,6 +605,11 @@ void DialogsTest::keyboard_dialog() {
         if (QPushButton* enter = shown(dialog, "Ent")) seen.enter_geometry = enter->geometry();
         seen.expected_enter_geometry = in_dialog_units(dialog->font(), 184, 22, 14, 22);
         seen.labels = label_texts(dialog);
+        // The picture of the PC keys at the MO5's places, below the dialog's own keys.
+        if (auto* picture = dialog->findChild<QWidget*>(QStringLiteral("keyboard_picture"))) {
+            seen.picture_inside = dialog->rect().contains(picture->geometry()) && picture->width() > dialog->width() / 2;
+            seen.picture_below = picture->y() > in_dialog_units(dialog->font(), 10, 80, 290, 10).bottom();
+        }
         if (QPushButton* key = shown(dialog, "A")) key->click();  // a key button does nothing
         seen.open_after_key = dialog->isVisible();
         dialog->close();  // the close box: Cancel
@@ -619,7 +625,11 @@ void DialogsTest::keyboard_dialog() {
     QVERIFY(seen.has_space);
     QVERIFY(seen.has_basic);
     QCOMPARE(seen.enter_geometry, seen.expected_enter_geometry);
-    QCOMPARE(seen.labels, QString::fromUtf8("\u00e9|\u00e8|\u00f9|\u00e7|\u00e0|Joysticks|This dialog box is under construction..."));
+    // The dialog's own texts, then the title of the picture below them.
+    QCOMPARE(seen.labels, QString::fromUtf8("\u00e9|\u00e8|\u00f9|\u00e7|\u00e0|Joysticks|This dialog box is under construction..."
+                                            "|Where the MO5's keys are on the PC keyboard (blue):"));
+    QVERIFY(seen.picture_inside);
+    QVERIFY(seen.picture_below);
     QVERIFY(seen.open_after_key);
     QCOMPARE(seen.result, IDCANCEL);
 }
@@ -729,7 +739,12 @@ void DialogsTest::texts_fit_their_places() {
     });
     run_with(*window, command, script);
     QVERIFY2(clipped.isEmpty(), qPrintable(clipped.join(", ")));
-    QCOMPARE(size.height(), least.height());
+    // The keyboard's picture of the PC keys makes its dialog taller.
+    if (command == MENU_KEYBOARD) {
+        QVERIFY(size.height() > least.height());
+    } else {
+        QCOMPARE(size.height(), least.height());
+    }
     QVERIFY(size.width() >= least.width());
     QVERIFY(centre_offset <= 1);
 }

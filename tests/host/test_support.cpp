@@ -71,6 +71,7 @@ SeenMessage describe(QMessageBox* box) {
     SeenMessage message;
     message.caption = box->windowTitle();
     message.text = box->text();
+    message.detail = box->informativeText();
     message.owner = box->parentWidget();
     message.has_owner = message.owner != nullptr;
     message.modality = box->windowModality();

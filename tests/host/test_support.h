@@ -29,6 +29,7 @@ void remove_rom_beside_program();
 struct SeenMessage {
     QString caption;
     QString text;
+    QString detail;  // the line below the text: a file and the system's reason
     bool has_owner = false;
     QWidget* owner = nullptr;
     Qt::WindowModality modality = Qt::NonModal;
