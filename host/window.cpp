@@ -93,6 +93,8 @@ constexpr MenuItem MENU_ITEMS[] = {
 };
 
 constexpr uint16_t F10_HOST_INDEX = 0x44;
+constexpr uint16_t PC_LEFT_SHIFT = 0x2A;
+constexpr uint16_t PC_RIGHT_SHIFT = 0x36;
 
 // Keys pressed with Alt held, Alt itself and F10 are the window system's
 // (menu keys and mnemonics); they never reach the MO5.
@@ -256,7 +258,43 @@ void DisplayWidget::keyPressEvent(QKeyEvent* event) {
     // Auto-repeat arrives as further presses: further key-downs.
     uint16_t index = host_key_index(*event);
     held_.set(index);
+    if (input_settings.keys_by_character && press_by_character(*event, index)) return;
     machine_key_down(index);
+}
+
+bool DisplayWidget::press_by_character(const QKeyEvent& event, uint16_t index) {
+    // The PC's Shift keys act through the characters they make.
+    if (index == PC_LEFT_SHIFT || index == PC_RIGHT_SHIFT) return true;
+    // The keypad's joystick keys stay by position, whatever they type.
+    uint8_t by_position = index < HOST_KEY_COUNT ? scancode_map.mo5_key[index] : NO_MO5_KEY;
+    if (by_position >= MO5_KEYBOARD_KEY_COUNT && by_position != NO_MO5_KEY) return false;
+    std::u32string text = event.text().toStdU32String();
+    if (text.size() != 1) return false;
+    char32_t c = text[0] == U'\r' ? U'\n' : text[0];
+    TypedKey key;
+    if (!mo5_key_for_character(c, key)) return false;
+    // Another character from the same key (auto-repeat keeps the first).
+    if (auto held = by_character_.find(index); held != by_character_.end() && !event.isAutoRepeat()) {
+        release_pc_key(index);
+    }
+    by_character_[index] = key;
+    if (key.shift) machine_key_down(host_key_shift());
+    machine_key_down(host_key_for_mo5_key(key.mo5_key));
+    return true;
+}
+
+void DisplayWidget::release_pc_key(uint16_t index) {
+    auto typed = by_character_.find(index);
+    if (typed == by_character_.end()) {
+        // The PC's Shift keys pressed nothing by character: no release either,
+        // so that a Shift held for a typed character stays.
+        bool pc_shift = index == PC_LEFT_SHIFT || index == PC_RIGHT_SHIFT;
+        if (!(pc_shift && input_settings.keys_by_character)) machine_key_up(index);
+        return;
+    }
+    machine_key_up(host_key_for_mo5_key(typed->second.mo5_key));
+    if (typed->second.shift) machine_key_up(host_key_shift());
+    by_character_.erase(typed);
 }
 
 void DisplayWidget::keyReleaseEvent(QKeyEvent* event) {
@@ -268,12 +306,12 @@ void DisplayWidget::keyReleaseEvent(QKeyEvent* event) {
     if (event->isAutoRepeat()) return;
     uint16_t index = host_key_index(*event);
     held_.reset(index);
-    machine_key_up(index);
+    release_pc_key(index);
 }
 
 void DisplayWidget::release_held_keys() {
     for (size_t index = 0; index < held_.size(); ++index) {
-        if (held_.test(index)) machine_key_up(static_cast<uint16_t>(index));
+        if (held_.test(index)) release_pc_key(static_cast<uint16_t>(index));
     }
     held_.reset();
 }

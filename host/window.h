@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "machine.h"
 #include "typing.h"
 
 class QAbstractNativeEventFilter;
@@ -67,7 +68,13 @@ private:
     void machine_key_down(uint16_t index);
     void machine_key_up(uint16_t index);
 
+    // Keys by character: the MO5 key (and Shift) that a held PC key types,
+    // or false when it goes by position.
+    bool press_by_character(const QKeyEvent& event, uint16_t index);
+    void release_pc_key(uint16_t index);
+
     std::bitset<512> held_;  // host key indices pressed and not yet released
+    std::map<uint16_t, TypedKey> by_character_;  // held PC keys typing a character
     std::bitset<512> release_due_;  // released by the user, still down for the machine
     std::array<uint64_t, 512> pressed_at_{};  // frames_ when each was last pressed
     uint64_t frames_ = 0;  // frames run since the area was made

@@ -22,13 +22,18 @@ class InputTest : public QObject {
 
 private Q_SLOTS:
     void initTestCase() { QVERIFY(write_rom_beside_program()); }
-    void init() { reset_settings(); }
+    void init() {
+        reset_settings();
+        input_settings = InputSettings{};
+    }
 
     void host_key_index_data();
     void host_key_index();
     void keys_reach_the_mo5_data();
     void keys_reach_the_mo5();
     void quick_press_lasts_whole_frames();
+    void keys_by_character_data();
+    void keys_by_character();
     void auto_repeat_keeps_the_key_down();
     void system_keys_stay_out_data();
     void system_keys_stay_out();
@@ -155,6 +160,63 @@ void InputTest::keys_reach_the_mo5() {
     QVERIFY(send_key(display, QEvent::KeyRelease, qt_key, qt_modifiers, native));
     QVERIFY(keys_up_after_whole_frames(*window, pressed_at));
     QCOMPARE(key_state.keys[mo5_key], uint8_t{0});
+}
+
+void InputTest::keys_by_character_data() {
+    QTest::addColumn<uint>("native");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QList<int>>("mo5_keys");  // held while the PC key is
+    // What a French layout's keys type, typed on the MO5.
+    QTest::newRow("a at Q's place") << x11(16) << int(Qt::Key_A) << 0 << "a" << QList<int>{56, 45};
+    QTest::newRow("A with Shift") << x11(16) << int(Qt::Key_A) << int(Qt::ShiftModifier) << "A" << QList<int>{45};
+    QTest::newRow("\" at 3's place") << x11(4) << int(Qt::Key_QuoteDbl) << 0 << "\"" << QList<int>{56, 39};
+    QTest::newRow("& at 1's place") << x11(2) << int(Qt::Key_Ampersand) << 0 << "&" << QList<int>{56, 7};
+    QTest::newRow("3 with Shift at 3's place") << x11(4) << int(Qt::Key_3) << int(Qt::ShiftModifier) << "3"
+                                               << QList<int>{31};
+    QTest::newRow("Enter") << x11(28) << int(Qt::Key_Return) << 0 << "\r" << QList<int>{52};
+    QTest::newRow("Space") << x11(57) << int(Qt::Key_Space) << 0 << " " << QList<int>{32};
+    // No character the MO5 types: by position.
+    QTest::newRow("Up arrow") << x11(103) << int(Qt::Key_Up) << 0 << "" << QList<int>{49};
+    QTest::newRow("Stop's key, typing \u00b2") << x11(41) << int(Qt::Key_twosuperior) << 0 << "\u00b2" << QList<int>{55};
+    QTest::newRow("Tab") << x11(15) << int(Qt::Key_Tab) << 0 << "\t" << QList<int>{53};
+    QTest::newRow("Caps Lock") << x11(58) << int(Qt::Key_CapsLock) << 0 << "" << QList<int>{51};
+    QTest::newRow("keypad 8, a joystick") << x11(72) << int(Qt::Key_8) << int(Qt::KeypadModifier) << "8"
+                                          << QList<int>{60};
+    // The PC's Shift acts through the characters.
+    QTest::newRow("left Shift") << x11(42) << int(Qt::Key_Shift) << int(Qt::ShiftModifier) << "" << QList<int>{};
+}
+
+void InputTest::keys_by_character() {
+    QFETCH(uint, native);
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    QFETCH(QString, text);
+    QFETCH(QList<int>, mo5_keys);
+    auto window = open_main_window();
+    window->run_command(MENU_KEYS_BY_CHARACTER);
+    QVERIFY(window->menu_action(MENU_KEYS_BY_CHARACTER)->isChecked());
+    QWidget* display = window->display();
+    const uint64_t pressed_at = window->frames_run;
+    QKeyEvent press(QEvent::KeyPress, static_cast<Qt::Key>(key), Qt::KeyboardModifiers(modifiers), native, 0, 0, text);
+    QApplication::sendEvent(display, &press);
+    QList<int> held;
+    for (int k = 0; k < MO5_KEY_COUNT; ++k) {
+        if (key_state.keys[k]) held << k;
+    }
+    std::sort(mo5_keys.begin(), mo5_keys.end());
+    QCOMPARE(held, mo5_keys);
+    QKeyEvent release(QEvent::KeyRelease, static_cast<Qt::Key>(key), Qt::KeyboardModifiers(modifiers), native, 0, 0,
+                      text);
+    QApplication::sendEvent(display, &release);
+    if (mo5_keys.isEmpty()) {
+        QCOMPARE(held_keys(), 0);
+    } else {
+        QVERIFY(keys_up_after_whole_frames(*window, pressed_at));
+    }
+    window->run_command(MENU_KEYS_BY_CHARACTER);
+    QVERIFY(!input_settings.keys_by_character);
 }
 
 void InputTest::quick_press_lasts_whole_frames() {
