@@ -2,7 +2,7 @@
 // writer veska-run uses, fed where the sound output hands a buffer over.
 #include "captures.h"
 
-#include <QCoreApplication>
+#include <QtGlobal>
 #include <QFile>
 #include <QImage>
 #include <QSaveFile>
@@ -20,13 +20,15 @@ namespace {
 WavWriter recording;
 bool recording_on = false;
 
-std::string text(const char* source) { return QCoreApplication::translate("veska", source).toStdString(); }
+constexpr const char* SCREENSHOT_FILE_ERROR = QT_TRANSLATE_NOOP("veska", "Screenshot file error");
+constexpr const char* SOUND_FILE_ERROR = QT_TRANSLATE_NOOP("veska", "Sound file error");
 
+// Shown in the user's language by the platform's message box and dialog.
 void report_failure(const char* message, const std::string& reason) {
     MessageBoxRequest request;
     request.owner = main_window;
     request.caption = "VESKA error";
-    request.text = text(message);
+    request.text = message;
     request.detail = reason;
     request.icon = MessageIcon::EXCLAMATION;
     platform_message_box(request);
@@ -59,11 +61,11 @@ bool save_screenshot(const std::string& path, int zoom_x, int zoom_y, std::strin
 void save_screenshot_command() {
     OpenFileRequest request;
     request.owner = main_window;
-    request.filters = {{text("PNG image (*.png)"), "*.png"}};
+    request.filters = {{QT_TRANSLATE_NOOP("veska", "PNG image (*.png)"), "*.png"}};
     request.initial_directory = dialog_folder(FileKind::SCREENSHOT, true);
     request.default_extension = "png";
     request.save = true;
-    request.option_text = text("At the current &zoom");
+    request.option_text = QT_TRANSLATE_NOOP("veska", "At the current &zoom");
     request.option_checked = false;
     OpenFileResult choice = platform_open_file_dialog(request);
     if (!choice.accepted) return;
@@ -71,7 +73,7 @@ void save_screenshot_command() {
     std::string reason;
     int zoom_x = choice.option ? zoom_settings.zoom_x : 1;
     int zoom_y = choice.option ? zoom_settings.zoom_y : 1;
-    if (!save_screenshot(choice.path, zoom_x, zoom_y, reason)) report_failure("Screenshot file error", reason);
+    if (!save_screenshot(choice.path, zoom_x, zoom_y, reason)) report_failure(SCREENSHOT_FILE_ERROR, reason);
 }
 
 bool start_sound_recording(const std::string& path, std::string& reason) {
@@ -105,7 +107,7 @@ void sound_recording_append(const uint8_t* samples, uint32_t count) {
 void record_sound_command() {
     OpenFileRequest request;
     request.owner = main_window;
-    request.filters = {{text("WAV sound (*.wav)"), "*.wav"}};
+    request.filters = {{QT_TRANSLATE_NOOP("veska", "WAV sound (*.wav)"), "*.wav"}};
     request.initial_directory = dialog_folder(FileKind::SOUND, true);
     request.default_extension = "wav";
     request.save = true;
@@ -113,12 +115,12 @@ void record_sound_command() {
     if (!choice.accepted) return;
     remember_folder(FileKind::SOUND, choice.path);
     std::string reason;
-    if (!start_sound_recording(choice.path, reason)) report_failure("Sound file error", reason);
+    if (!start_sound_recording(choice.path, reason)) report_failure(SOUND_FILE_ERROR, reason);
 }
 
 void stop_recording_command() {
     std::string reason;
-    if (!stop_sound_recording(reason)) report_failure("Sound file error", reason);
+    if (!stop_sound_recording(reason)) report_failure(SOUND_FILE_ERROR, reason);
 }
 
 }  // namespace veska

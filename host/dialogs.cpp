@@ -63,60 +63,60 @@ constexpr int DIALOG_X = 30;
 constexpr int DIALOG_Y = 20;
 
 const DialogLayout SPEED_DIALOG = {
-    SPEED_DIALOG_ID, "Speed tuning", 170, 75,
+    SPEED_DIALOG_ID, QT_TRANSLATE_NOOP("veska", "Speed tuning"), 170, 75,
     {
         {ControlKind::NUMBER_EDIT, 662, "", 70, 4, 20, 10},
-        {ControlKind::TEXT, -1, "Display speed  =", 10, 6, 55, 8},
-        {ControlKind::TEXT, -1, "frames per second", 95, 6, 70, 8},
+        {ControlKind::TEXT, -1, QT_TRANSLATE_NOOP("veska", "Display speed  ="), 10, 6, 55, 8},
+        {ControlKind::TEXT, -1, QT_TRANSLATE_NOOP("veska", "frames per second"), 95, 6, 70, 8},
         {ControlKind::NUMBER_EDIT, 661, "", 70, 16, 20, 10},
-        {ControlKind::TEXT, -1, "Emulator speed =", 10, 18, 55, 8},
-        {ControlKind::TEXT, -1, "% of the MO5 speed", 95, 18, 70, 8},
-        {ControlKind::CENTRED_TEXT, -1, "Warning : Actual speed is limited by computer\u2019s", 5, 30, 160, 8},
-        {ControlKind::CENTRED_TEXT, -1, "performance. It may be slower than shown.", 5, 40, 160, 8},
-        {ControlKind::DEFAULT_BUTTON, IDOK, "&OK", 10, 55, 40, 15},
-        {ControlKind::BUTTON, IDCANCEL, "&Cancel", 55, 55, 40, 15},
-        {ControlKind::BUTTON, 663, "&Restore default", 100, 55, 60, 15},
+        {ControlKind::TEXT, -1, QT_TRANSLATE_NOOP("veska", "Emulator speed ="), 10, 18, 55, 8},
+        {ControlKind::TEXT, -1, QT_TRANSLATE_NOOP("veska", "% of the MO5 speed"), 95, 18, 70, 8},
+        {ControlKind::CENTRED_TEXT, -1, QT_TRANSLATE_NOOP("veska", "Warning : Actual speed is limited by computer\u2019s"), 5, 30, 160, 8},
+        {ControlKind::CENTRED_TEXT, -1, QT_TRANSLATE_NOOP("veska", "performance. It may be slower than shown."), 5, 40, 160, 8},
+        {ControlKind::DEFAULT_BUTTON, IDOK, QT_TRANSLATE_NOOP("veska", "&OK"), 10, 55, 40, 15},
+        {ControlKind::BUTTON, IDCANCEL, QT_TRANSLATE_NOOP("veska", "&Cancel"), 55, 55, 40, 15},
+        {ControlKind::BUTTON, 663, QT_TRANSLATE_NOOP("veska", "&Restore default"), 100, 55, 60, 15},
     },
 };
 
 const DialogLayout DEVICES_DIALOG = {
-    DEVICES_DIALOG_ID, "Devices", 85, 85,
+    DEVICES_DIALOG_ID, QT_TRANSLATE_NOOP("veska", "Devices"), 85, 85,
     {
-        {ControlKind::GROUP_BOX, -1, "Connected devices", 5, 3, 75, 57},
-        {ControlKind::CHECK_BOX, 621, "Speaker", 10, 15, 65, 10},
-        {ControlKind::CHECK_BOX, 622, "Joysticks", 10, 25, 65, 10},
-        {ControlKind::CHECK_BOX, 623, "Lightpen", 10, 35, 65, 10},
-        {ControlKind::CHECK_BOX, 624, "Tape unit", 10, 45, 65, 10},
-        {ControlKind::DEFAULT_BUTTON, IDOK, "&OK", 5, 65, 35, 15},
-        {ControlKind::BUTTON, IDCANCEL, "&Cancel", 45, 65, 35, 15},
+        {ControlKind::GROUP_BOX, -1, QT_TRANSLATE_NOOP("veska", "Connected devices"), 5, 3, 75, 57},
+        {ControlKind::CHECK_BOX, 621, QT_TRANSLATE_NOOP("veska", "Speaker"), 10, 15, 65, 10},
+        {ControlKind::CHECK_BOX, 622, QT_TRANSLATE_NOOP("veska", "Joysticks"), 10, 25, 65, 10},
+        {ControlKind::CHECK_BOX, 623, QT_TRANSLATE_NOOP("veska", "Lightpen"), 10, 35, 65, 10},
+        {ControlKind::CHECK_BOX, 624, QT_TRANSLATE_NOOP("veska", "Tape unit"), 10, 45, 65, 10},
+        {ControlKind::DEFAULT_BUTTON, IDOK, QT_TRANSLATE_NOOP("veska", "&OK"), 5, 65, 35, 15},
+        {ControlKind::BUTTON, IDCANCEL, QT_TRANSLATE_NOOP("veska", "&Cancel"), 45, 65, 35, 15},
     },
 };
 
 const DialogLayout ZOOM_DIALOG = {
-    ZOOM_DIALOG_ID, "Zoom", 100, 85,
+    ZOOM_DIALOG_ID, QT_TRANSLATE_NOOP("veska", "Zoom"), 100, 85,
     {
-        {ControlKind::GROUP_BOX, -1, "Horizontal zoom factor", 5, 5, 90, 22},
+        {ControlKind::GROUP_BOX, -1, QT_TRANSLATE_NOOP("veska", "Horizontal zoom factor"), 5, 5, 90, 22},
         {ControlKind::RADIO_BUTTON, 641, "1", 10, 15, 20, 10},
         {ControlKind::RADIO_BUTTON, 642, "2", 30, 15, 20, 10},
         {ControlKind::RADIO_BUTTON, 643, "3", 50, 15, 20, 10},
         {ControlKind::RADIO_BUTTON, 644, "4", 70, 15, 20, 10},
-        {ControlKind::GROUP_BOX, -1, "Vertical zoom factor", 5, 35, 90, 22},
+        {ControlKind::GROUP_BOX, -1, QT_TRANSLATE_NOOP("veska", "Vertical zoom factor"), 5, 35, 90, 22},
         {ControlKind::RADIO_BUTTON, 651, "1", 10, 45, 20, 10},
         {ControlKind::RADIO_BUTTON, 652, "2", 30, 45, 20, 10},
         {ControlKind::RADIO_BUTTON, 653, "3", 50, 45, 20, 10},
         {ControlKind::RADIO_BUTTON, 654, "4", 70, 45, 20, 10},
-        {ControlKind::DEFAULT_BUTTON, IDOK, "&OK", 5, 65, 40, 15},
-        {ControlKind::BUTTON, IDCANCEL, "&Cancel", 55, 65, 40, 15},
+        {ControlKind::DEFAULT_BUTTON, IDOK, QT_TRANSLATE_NOOP("veska", "&OK"), 5, 65, 40, 15},
+        {ControlKind::BUTTON, IDCANCEL, QT_TRANSLATE_NOOP("veska", "&Cancel"), 55, 65, 40, 15},
     },
 };
 
 const DialogLayout ABOUT_DIALOG = {
-    ABOUT_DIALOG_ID, "About VESKA", 140, 85,
+    ABOUT_DIALOG_ID, QT_TRANSLATE_NOOP("veska", "About VESKA"), 140, 85,
     {
-        {ControlKind::DEFAULT_BUTTON, IDOK, "&OK", 45, 67, 50, 15},
-        {ControlKind::CENTRED_GROUP_BOX, -1, "VESKA - Thomson MO5 emulator", 5, 5, 130, 57},
-        {ControlKind::CENTRED_TEXT, -1, "Version 7.0", 10, 20, 120, 10},
-        {ControlKind::CENTRED_TEXT, -1, "Visit VESKA web page at", 10, 35, 120, 10},
+        {ControlKind::DEFAULT_BUTTON, IDOK, QT_TRANSLATE_NOOP("veska", "&OK"), 45, 67, 50, 15},
+        {ControlKind::CENTRED_GROUP_BOX, -1, QT_TRANSLATE_NOOP("veska", "VESKA - Thomson MO5 emulator"), 5, 5, 130, 57},
+        {ControlKind::CENTRED_TEXT, -1, QT_TRANSLATE_NOOP("veska", "Version 7.0"), 10, 20, 120, 10},
+        {ControlKind::CENTRED_TEXT, -1, QT_TRANSLATE_NOOP("veska", "Visit VESKA web page at"), 10, 35, 120, 10},
         {ControlKind::CENTRED_TEXT, -1, PRODUCT_WEB_ADDRESS, 10, 45, 120, 10},
     },
 };
@@ -124,7 +124,7 @@ const DialogLayout ABOUT_DIALOG = {
 // The MO5 keyboard and the two joysticks, row by row; keys are 10 x 10
 // unless their size is given.
 const DialogLayout KEYBOARD_DIALOG = {
-    KEYBOARD_DIALOG_ID, "Keyboard layout", 310, 100,
+    KEYBOARD_DIALOG_ID, QT_TRANSLATE_NOOP("veska", "Keyboard layout"), 310, 100,
     {
         {ControlKind::TEXT, -1, "\u00e9", 92, 2, 10, 8},
         {ControlKind::TEXT, -1, "\u00e8", 104, 2, 10, 8},
@@ -204,8 +204,8 @@ const DialogLayout KEYBOARD_DIALOG = {
         {ControlKind::KEY_BUTTON, 181, "< ", 210, 58, 10, 10},
         {ControlKind::KEY_BUTTON, 182, "v", 222, 58, 10, 10},
         {ControlKind::KEY_BUTTON, 183, " >", 234, 58, 10, 10},
-        {ControlKind::TEXT, -1, "Joysticks", 254, 58, 34, 10},
-        {ControlKind::TEXT, -1, "This dialog box is under construction...", 10, 80, 290, 10},
+        {ControlKind::TEXT, -1, QT_TRANSLATE_NOOP("veska", "Joysticks"), 254, 58, 34, 10},
+        {ControlKind::TEXT, -1, QT_TRANSLATE_NOOP("veska", "This dialog box is under construction..."), 10, 80, 290, 10},
     },
 };
 
@@ -237,7 +237,9 @@ private:
 };
 
 QWidget* create_control(QDialog& dialog, const Control& control, const QFont& font) {
-    QString text = QString::fromUtf8(control.text);
+    // The MO5's key legends are the MO5's own; every other text is shown
+    // in the user's language.
+    QString text = control.kind == ControlKind::KEY_BUTTON ? QString::fromUtf8(control.text) : ui_text(control.text);
     QWidget* widget = nullptr;
     switch (control.kind) {
     case ControlKind::NUMBER_EDIT: {
@@ -433,7 +435,7 @@ void fit_texts(QDialog& dialog, const DialogLayout& layout, const QFont& font, c
         if (!shows_text(widget) || centred_in(layout, *control)) continue;
         push_aside(widget, widget->x() + widget->sizeHint().width(), placed);
     }
-    int width = std::max(dialog_rect.width(), caption_minimum_width(QString::fromLatin1(layout.caption), font));
+    int width = std::max(dialog_rect.width(), caption_minimum_width(ui_text(layout.caption), font));
     for (const auto& [widget, control] : placed) {
         int needed = shows_text(widget) ? widget->sizeHint().width() : widget->width();
         if (centred_in(layout, *control)) {
@@ -591,7 +593,7 @@ void run_dialog(int id, QWidget* owner) {
 
     OptionDialog dialog(owner);
     dialog.setObjectName(QString::number(layout->id));
-    dialog.setWindowTitle(QString::fromLatin1(layout->caption));
+    dialog.setWindowTitle(ui_text(layout->caption));
     dialog.setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                           Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
     QFont font = dialog.font();

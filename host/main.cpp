@@ -3,6 +3,9 @@
 // a display the window cannot be created, and the program says so and ends
 // instead of aborting.
 #include <QApplication>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -74,6 +77,18 @@ int main(int argc, char** argv) {
     char* qt_argv[] = {argc > 0 ? argv[0] : nullptr, nullptr};
     QApplication application(qt_argc, qt_argv);
     QGuiApplication::setDesktopFileName(QStringLiteral("veska"));
+    // French texts for a user who reads French (LANGUAGE, LC_ALL,
+    // LC_MESSAGES, LANG), with Qt's own for its file dialogs where they are
+    // installed; English otherwise.
+    QTranslator own_texts;
+    QTranslator qt_texts;
+    if (own_texts.load(QLocale(), QStringLiteral("veska"), QStringLiteral("_"), QStringLiteral(":/i18n"))) {
+        QCoreApplication::installTranslator(&own_texts);
+        if (qt_texts.load(QLocale(), QStringLiteral("qtbase"), QStringLiteral("_"),
+                          QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+            QCoreApplication::installTranslator(&qt_texts);
+        }
+    }
     // The settings of the last run, and this run's written back, unless
     // --no-settings asks for the defaults.
     settings_path = command_line.no_settings ? QString() : default_settings_path();

@@ -59,37 +59,43 @@ struct MenuItem {
     bool submenu = false;    // a popup of its own, filled when it opens
 };
 
+// The popups and items, in English; each shows in the user's language.
+constexpr const char* FILE_POPUP = QT_TRANSLATE_NOOP("veska", "&File");
+constexpr const char* OPTIONS_POPUP = QT_TRANSLATE_NOOP("veska", "&Options");
+constexpr const char* TOOLS_POPUP = QT_TRANSLATE_NOOP("veska", "&Tools");
+constexpr const char* HELP_POPUP = QT_TRANSLATE_NOOP("veska", "&Help");
+
 constexpr MenuItem MENU_ITEMS[] = {
-    {"&File", MENU_OPEN_K7, "&Open k7", true},
-    {"&File", MENU_REWIND_K7, "&Rewind k7", false},
-    {"&File", MENU_K7_END, "&Go to k7 end", false},
-    {"&File", MENU_CLOSE_K7, "&Close k7", false},
-    {"&File", 0, nullptr, true},
-    {"&File", MENU_LOAD_CARTRIDGE, "&Load cartridge", true},
-    {"&File", MENU_UNLOAD_CARTRIDGE, "&Unload cartridge", false},
-    {"&File", 0, nullptr, true},
-    {"&File", MENU_INIT_PROGRAM, "&Init program", true},
-    {"&File", MENU_HARD_RESET, "&Hard reset", true},
-    {"&File", 0, nullptr, true},
-    {"&File", MENU_EXIT, "&Exit", true},
-    {"&File", 0, nullptr, true},
-    {"&File", MENU_RECENT_FILES, "Recen&t files", true, false, nullptr, true},
-    {"&Options", MENU_SPEED, "&Speed", true},
-    {"&Options", MENU_KEYBOARD, "&Keyboard", true},
-    {"&Options", MENU_DEVICES, "&Devices", true},
-    {"&Options", MENU_ZOOM, "&Zoom", true},
-    {"&Options", MENU_CYCLE_TIMING, "Cycle timing", true, true},
-    {"&Options", MENU_FULL_SCREEN, "&Full screen", true, true, "F11"},
-    {"&Options", MENU_KEYS_BY_CHARACTER, "Keys by &character", true, true},
-    {"&Tools", MENU_DEBUG, "&Debug", false},
-    {"&Tools", MENU_SAVE_STATE, "Save state...", true},
-    {"&Tools", MENU_LOAD_STATE, "Load state...", true},
-    {"&Tools", MENU_PASTE_TEXT, "&Paste text", true},
-    {"&Tools", MENU_SAVE_SCREENSHOT, "Save scree&nshot...", true},
-    {"&Tools", MENU_RECORD_SOUND, "&Record sound...", true},
-    {"&Tools", MENU_STOP_RECORDING, "S&top recording", false},
-    {"&Help", MENU_ABOUT, "&About", true},
-    {"&Help", MENU_HELP, "&Help", false},
+    {FILE_POPUP, MENU_OPEN_K7, QT_TRANSLATE_NOOP("veska", "&Open k7"), true},
+    {FILE_POPUP, MENU_REWIND_K7, QT_TRANSLATE_NOOP("veska", "&Rewind k7"), false},
+    {FILE_POPUP, MENU_K7_END, QT_TRANSLATE_NOOP("veska", "&Go to k7 end"), false},
+    {FILE_POPUP, MENU_CLOSE_K7, QT_TRANSLATE_NOOP("veska", "&Close k7"), false},
+    {FILE_POPUP, 0, nullptr, true},
+    {FILE_POPUP, MENU_LOAD_CARTRIDGE, QT_TRANSLATE_NOOP("veska", "&Load cartridge"), true},
+    {FILE_POPUP, MENU_UNLOAD_CARTRIDGE, QT_TRANSLATE_NOOP("veska", "&Unload cartridge"), false},
+    {FILE_POPUP, 0, nullptr, true},
+    {FILE_POPUP, MENU_INIT_PROGRAM, QT_TRANSLATE_NOOP("veska", "&Init program"), true},
+    {FILE_POPUP, MENU_HARD_RESET, QT_TRANSLATE_NOOP("veska", "&Hard reset"), true},
+    {FILE_POPUP, 0, nullptr, true},
+    {FILE_POPUP, MENU_EXIT, QT_TRANSLATE_NOOP("veska", "&Exit"), true},
+    {FILE_POPUP, 0, nullptr, true},
+    {FILE_POPUP, MENU_RECENT_FILES, QT_TRANSLATE_NOOP("veska", "Recen&t files"), true, false, nullptr, true},
+    {OPTIONS_POPUP, MENU_SPEED, QT_TRANSLATE_NOOP("veska", "&Speed"), true},
+    {OPTIONS_POPUP, MENU_KEYBOARD, QT_TRANSLATE_NOOP("veska", "&Keyboard"), true},
+    {OPTIONS_POPUP, MENU_DEVICES, QT_TRANSLATE_NOOP("veska", "&Devices"), true},
+    {OPTIONS_POPUP, MENU_ZOOM, QT_TRANSLATE_NOOP("veska", "&Zoom"), true},
+    {OPTIONS_POPUP, MENU_CYCLE_TIMING, QT_TRANSLATE_NOOP("veska", "Cycle timing"), true, true},
+    {OPTIONS_POPUP, MENU_FULL_SCREEN, QT_TRANSLATE_NOOP("veska", "&Full screen"), true, true, "F11"},
+    {OPTIONS_POPUP, MENU_KEYS_BY_CHARACTER, QT_TRANSLATE_NOOP("veska", "Keys by &character"), true, true},
+    {TOOLS_POPUP, MENU_DEBUG, QT_TRANSLATE_NOOP("veska", "&Debug"), false},
+    {TOOLS_POPUP, MENU_SAVE_STATE, QT_TRANSLATE_NOOP("veska", "Save state..."), true},
+    {TOOLS_POPUP, MENU_LOAD_STATE, QT_TRANSLATE_NOOP("veska", "Load state..."), true},
+    {TOOLS_POPUP, MENU_PASTE_TEXT, QT_TRANSLATE_NOOP("veska", "&Paste text"), true},
+    {TOOLS_POPUP, MENU_SAVE_SCREENSHOT, QT_TRANSLATE_NOOP("veska", "Save scree&nshot..."), true},
+    {TOOLS_POPUP, MENU_RECORD_SOUND, QT_TRANSLATE_NOOP("veska", "&Record sound..."), true},
+    {TOOLS_POPUP, MENU_STOP_RECORDING, QT_TRANSLATE_NOOP("veska", "S&top recording"), false},
+    {HELP_POPUP, MENU_ABOUT, QT_TRANSLATE_NOOP("veska", "&About"), true},
+    {HELP_POPUP, MENU_HELP, QT_TRANSLATE_NOOP("veska", "&Help"), false},
 };
 
 constexpr uint16_t F10_HOST_INDEX = 0x44;
@@ -451,7 +457,7 @@ void MainWindow::build_menu() {
     for (const MenuItem& item : MENU_ITEMS) {
         if (popup_text == nullptr || std::string_view(popup_text) != item.popup) {
             popup_text = item.popup;
-            popup = bar->addMenu(QString::fromLatin1(item.popup));
+            popup = bar->addMenu(ui_text(item.popup));
             // The keyboard goes to the popup: held keys are released; once
             // no popup is left open it comes back to the drawing area.
             connect(popup, &QMenu::aboutToShow, this, [this] { display_->release_held_keys(); });
@@ -462,7 +468,7 @@ void MainWindow::build_menu() {
             continue;
         }
         if (item.submenu) {
-            QMenu* submenu = popup->addMenu(QString::fromLatin1(item.text));
+            QMenu* submenu = popup->addMenu(ui_text(item.text));
             submenu->setObjectName(QString::number(item.id));
             submenu->menuAction()->setObjectName(QString::number(item.id));
             submenu->menuAction()->setProperty("id", item.id);
@@ -471,7 +477,7 @@ void MainWindow::build_menu() {
             connect(submenu, &QMenu::aboutToShow, this, [this] { fill_recent_menu(); });
             continue;
         }
-        QAction* action = popup->addAction(QString::fromLatin1(item.text));
+        QAction* action = popup->addAction(ui_text(item.text));
         action->setObjectName(QString::number(item.id));
         action->setProperty("id", item.id);
         action->setEnabled(item.enabled);
@@ -582,7 +588,7 @@ void MainWindow::resume() {
 }
 
 void MainWindow::update_title() {
-    QString title = QCoreApplication::translate("veska", WINDOW_TITLE);
+    QString title = ui_text(WINDOW_TITLE);
     // Until it goes on, the title says the machine is paused.
     if (paused_) title += QStringLiteral(" - ") + QCoreApplication::translate("veska", "paused");
     setWindowTitle(title);
@@ -689,10 +695,11 @@ void MainWindow::typing_finished(size_t skipped) {
         if (closed_) return;
         MessageBoxRequest request;
         request.owner = main_window;
-        request.caption = tr("Paste text").toStdString();
-        request.text = tr("%n character(s) could not be typed on the MO5 and were skipped.", "",
-                          static_cast<int>(skipped))
-                           .toStdString();
+        request.caption = QCoreApplication::translate("veska", "Paste text").toStdString();
+        const int count = static_cast<int>(skipped);
+        request.text =
+            QCoreApplication::translate("veska", "%n character(s) could not be typed on the MO5 and were skipped.", "", count)
+                .toStdString();
         request.system_modal = false;
         platform_message_box(request);
     });
@@ -717,7 +724,7 @@ void MainWindow::fill_recent_menu() {
         ++number;
     }
     if (!recent_files.paths.empty()) recent_menu_->addSeparator();
-    QAction* clear = recent_menu_->addAction(tr("&Clear the list"));
+    QAction* clear = recent_menu_->addAction(QCoreApplication::translate("veska", "&Clear the list"));
     clear->setObjectName(QString::number(MENU_CLEAR_RECENT_FILES));
     clear->setEnabled(!recent_files.paths.empty());
     connect(clear, &QAction::triggered, this, [this] { run_command(MENU_CLEAR_RECENT_FILES); });
