@@ -539,7 +539,7 @@ void MainWindow::shut_down() {
     if (closed_) return;
     // The settings as they are, with the window's place; a recording is
     // put in place as it stands.
-    save_settings(full_screen_ ? normal_geometry_.topLeft() : pos());
+    save_settings(full_screen_ ? normal_position_ : pos());
     std::string ignored;
     stop_sound_recording(ignored);
     closed_ = true;
@@ -735,7 +735,7 @@ void MainWindow::set_full_screen(bool on) {
     full_screen_ = on;
     if (QAction* action = menu_action(MENU_FULL_SCREEN)) action->setChecked(on);
     if (on) {
-        normal_geometry_ = geometry();
+        normal_position_ = pos();
         menuBar()->hide();
         setMinimumSize(0, 0);
         setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
@@ -752,7 +752,7 @@ void MainWindow::set_full_screen(bool on) {
         menuBar()->show();
         display_->setFixedSize(zoom_settings.client_width, zoom_settings.client_height);
         setFixedSize(zoom_settings.window_width, zoom_settings.window_height);
-        move(normal_geometry_.topLeft());
+        move(normal_position_);
     }
     display_->setFocus(Qt::OtherFocusReason);
 }

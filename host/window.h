@@ -160,7 +160,7 @@ private:
     QMenu* recent_menu_ = nullptr;
     TextTyping typing_;
     bool full_screen_ = false;
-    QRect normal_geometry_;  // the window's place before full screen
+    QPoint normal_position_;  // the window's place before full screen
 };
 
 }  // namespace veska
