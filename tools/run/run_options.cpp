@@ -321,7 +321,7 @@ std::optional<int> parse_run_options(int argc, char** argv, RunOptions& options)
     number("--k7-end-at", "FRAME", "wind the cassette to its end before that frame", 0, UINT64_MAX,
            [&](uint64_t frame) { add_simple_event(options, frame, ScheduledEvent::K7_END); });
     value("--cartridge", "FILE", "load a cartridge image before the first frame", path(options.cartridge_path));
-    value("--type", "TEXT", "type TEXT on the MO5 keyboard; \\n is Ent",
+    value("--type", "TEXT", "type TEXT on the MO5 keyboard, with its Shift where\nthe MO5 needs it; \\n is Ent",
           [&](const std::string& text) { texts.push_back(text); });
     number("--type-at", "FRAME", "frame where typing starts (default 50)", 0, UINT64_MAX,
            [&](uint64_t frame) { type_at = frame; });
