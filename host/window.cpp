@@ -321,13 +321,21 @@ void DisplayWidget::release_held_keys() {
 }
 
 void DisplayWidget::machine_key_down(uint16_t index) {
-    // Pressed again before its release was made: it simply stays down.
-    release_due_.reset(index);
+    wanted_down_.set(index);
+    // Pressed again before its release was made: the release is made in
+    // its time, and the new press once the key has been up as long.
+    if (release_due_.test(index) || press_due_.test(index)) {
+        press_due_.set(index);
+        return;
+    }
     pressed_at_[index] = frames_;
     key_event(index, true);
 }
 
 void DisplayWidget::machine_key_up(uint16_t index) {
+    wanted_down_.reset(index);
+    // A press still to come is made, and released in its time after it.
+    if (press_due_.test(index)) return;
     if (frames_ - pressed_at_[index] < KEY_MINIMUM_FRAMES) {
         release_due_.set(index);
         return;
@@ -338,11 +346,20 @@ void DisplayWidget::machine_key_up(uint16_t index) {
 
 void DisplayWidget::frame_done() {
     ++frames_;
-    if (release_due_.none()) return;
-    for (size_t index = 0; index < release_due_.size(); ++index) {
+    if (release_due_.none() && press_due_.none()) return;
+    for (size_t i = 0; i < release_due_.size(); ++i) {
+        auto index = static_cast<uint16_t>(i);
         if (release_due_.test(index) && frames_ - pressed_at_[index] >= KEY_MINIMUM_FRAMES) {
             release_due_.reset(index);
-            key_event(static_cast<uint16_t>(index), false);
+            released_at_[index] = frames_;
+            key_event(index, false);
+        } else if (press_due_.test(index) && !release_due_.test(index) &&
+                   frames_ - released_at_[index] >= KEY_MINIMUM_FRAMES) {
+            press_due_.reset(index);
+            pressed_at_[index] = frames_;
+            key_event(index, true);
+            // Released meanwhile: up again once it has been down long enough.
+            if (!wanted_down_.test(index)) release_due_.set(index);
         }
     }
 }

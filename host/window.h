@@ -49,7 +49,7 @@ public:
     // Where the picture is drawn in the area.
     QRect picture_rect() const;
     // Whether any key is down for the machine through this area.
-    bool any_key_held() const { return held_.any() || release_due_.any(); }
+    bool any_key_held() const { return held_.any() || release_due_.any() || press_due_.any(); }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -75,8 +75,11 @@ private:
 
     std::bitset<512> held_;  // host key indices pressed and not yet released
     std::map<uint16_t, TypedKey> by_character_;  // held PC keys typing a character
+    std::bitset<512> wanted_down_;  // down as far as the user's keys go
     std::bitset<512> release_due_;  // released by the user, still down for the machine
-    std::array<uint64_t, 512> pressed_at_{};  // frames_ when each was last pressed
+    std::bitset<512> press_due_;    // pressed again, to go down once it has been up long enough
+    std::array<uint64_t, 512> pressed_at_{};   // frames_ when each last went down for the machine
+    std::array<uint64_t, 512> released_at_{};  // and when it last went up after a held-back release
     uint64_t frames_ = 0;  // frames run since the area was made
     int full_screen_zoom_ = 0;
 };

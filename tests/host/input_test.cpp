@@ -32,6 +32,7 @@ private Q_SLOTS:
     void keys_reach_the_mo5_data();
     void keys_reach_the_mo5();
     void quick_press_lasts_whole_frames();
+    void quick_double_press_is_two_presses();
     void keys_by_character_data();
     void keys_by_character();
     void auto_repeat_keeps_the_key_down();
@@ -160,6 +161,37 @@ void InputTest::keys_reach_the_mo5() {
     QVERIFY(send_key(display, QEvent::KeyRelease, qt_key, qt_modifiers, native));
     QVERIFY(keys_up_after_whole_frames(*window, pressed_at));
     QCOMPARE(key_state.keys[mo5_key], uint8_t{0});
+}
+
+void InputTest::quick_double_press_is_two_presses() {
+    // At 10 %, a double tap between two frames: down, up and down again for
+    // the machine, each for KEY_MINIMUM_FRAMES whole frames.
+    set_speed(10, 50);
+    auto window = open_main_window();
+    QWidget* display = window->display();
+    QVERIFY(wait_until([&] { return window->frames_run > 0; }));
+    const uint64_t pressed_at = window->frames_run;
+    for (int tap = 0; tap < 2; ++tap) {
+        send_key(display, QEvent::KeyPress, Qt::Key_X, Qt::NoModifier, x11(45));
+        send_key(display, QEvent::KeyRelease, Qt::Key_X, Qt::NoModifier, x11(45));
+    }
+    QCOMPARE(window->frames_run, pressed_at);
+    std::vector<uint8_t> after_frames;
+    while (after_frames.size() < 3 * KEY_MINIMUM_FRAMES) {
+        const uint64_t seen = window->frames_run;
+        QVERIFY(wait_until([&] { return window->frames_run != seen; }, 1000));
+        QCOMPARE(window->frames_run, seen + 1);
+        after_frames.push_back(key_state.keys[40]);
+    }
+    // As each frame leaves it: down, then up, then down, then up.
+    // (A change is made after the last frame of its stretch.)
+    std::vector<uint8_t> expected;
+    const uint8_t stretches[] = {1, 0, 1};
+    for (size_t i = 0; i < 3; ++i) {
+        expected.insert(expected.end(), KEY_MINIMUM_FRAMES - 1, stretches[i]);
+        expected.push_back(i + 1 < 3 ? stretches[i + 1] : uint8_t{0});
+    }
+    QCOMPARE(after_frames, expected);
 }
 
 void InputTest::keys_by_character_data() {
