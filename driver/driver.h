@@ -17,7 +17,9 @@ constexpr int32_t FRAME_INSTRUCTIONS = 7400;
 
 struct SpeedSettings {
     uint32_t speed_percent = 100;  // 10..999
-    uint32_t display_fps = 10;     // 1..50
+    // The MO5's own 50 pictures a second at start: fewer make every moving
+    // picture jerky, and drawing 50 costs a few percent of one core.
+    uint32_t display_fps = 50;     // 1..50
 };
 extern SpeedSettings speed_settings;
 

@@ -12,6 +12,7 @@
 #include <QWidget>
 #include <algorithm>
 
+#include "captures.h"
 #include "driver.h"
 #include "host.h"
 #include "shared.h"
@@ -28,6 +29,7 @@ uint8_t coupled_samples[AUDIO_BUFFER_BYTES];
 void hand_over(int buffer) {
     speaker_coupling_filter(buffer, coupled_samples);
     audio_output.device->write(reinterpret_cast<const char*>(coupled_samples), AUDIO_BUFFER_BYTES);
+    sound_recording_append(coupled_samples, AUDIO_BUFFER_BYTES);
     ++audio_output.buffers_handed_over;
 }
 

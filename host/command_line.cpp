@@ -8,6 +8,7 @@
 #include <QStringList>
 
 #include "file_commands.h"
+#include "machine.h"
 #include "version.h"
 
 namespace veska {
@@ -19,8 +20,12 @@ CommandLine parse_command_line(const std::vector<std::string>& arguments) {
     QCommandLineParser parser;
     QCommandLineOption help(QStringList{QStringLiteral("h"), QStringLiteral("help")});
     QCommandLineOption version(QStringLiteral("version"));
+    QCommandLineOption no_settings(QStringLiteral("no-settings"));
+    QCommandLineOption type(QStringLiteral("type"), QString(), QStringLiteral("TEXT"));
     parser.addOption(help);
     parser.addOption(version);
+    parser.addOption(no_settings);
+    parser.addOption(type);
 
     CommandLine result;
     if (!parser.parse(words)) {
@@ -36,6 +41,8 @@ CommandLine parse_command_line(const std::vector<std::string>& arguments) {
         result.action = CommandLine::Action::VERSION;
         return result;
     }
+    result.no_settings = parser.isSet(no_settings);
+    for (const QString& text : parser.values(type)) result.typed_text += typed_text_argument(text.toStdString());
     for (const QString& file : parser.positionalArguments()) {
         std::string path = QFile::encodeName(file).toStdString();
         if (outside_file_kind(path) == OutsideFileKind::OTHER) {
@@ -49,7 +56,9 @@ CommandLine parse_command_line(const std::vector<std::string>& arguments) {
     return result;
 }
 
-std::string command_line_usage() { return "Usage: veska [--help] [--version] [FILE.k7 | FILE.rom]...\n"; }
+std::string command_line_usage() {
+    return "Usage: veska [--help] [--version] [--no-settings] [--type TEXT] [FILE.k7 | FILE.rom]...\n";
+}
 
 std::string command_line_help() {
     return command_line_usage() +
@@ -61,8 +70,11 @@ std::string command_line_help() {
            "loaded as by File > Load cartridge, in place of the one before.\n"
            "\n"
            "Options:\n"
-           "  -h, --help     show this text and exit\n"
-           "      --version  show the version and exit\n"
+           "  -h, --help         show this text and exit\n"
+           "      --version      show the version and exit\n"
+           "      --no-settings  start with the default settings and remember nothing\n"
+           "      --type TEXT    type TEXT on the MO5's keyboard once the files are\n"
+           "                     opened; \\n is Ent (repeatable: the texts in turn)\n"
            "\n"
            "An unknown option or a file of another kind ends the program with status 2\n"
            "before any window opens.\n";

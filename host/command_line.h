@@ -13,6 +13,8 @@ struct CommandLine {
     Action action = Action::RUN;
     std::vector<std::string> files;  // RUN: the files, in the order given
     std::string error;               // USAGE_ERROR: what is wrong, one line
+    bool no_settings = false;        // --no-settings: the defaults, nothing written
+    std::string typed_text;          // --type, each in turn, "\n" already a newline
 };
 
 // `arguments` are the program's arguments after its name, as the system

@@ -4,6 +4,8 @@
 // a horizontal unit is a quarter of the font's average character width, a
 // vertical unit an eighth of its height.
 #include <QButtonGroup>
+#include <QCoreApplication>
+#include <QPainter>
 #include <QCheckBox>
 #include <QDialog>
 #include <QGroupBox>
@@ -20,6 +22,7 @@
 
 #include "driver.h"
 #include "host.h"
+#include "machine.h"
 #include "shared.h"
 #include "window.h"
 
@@ -60,60 +63,60 @@ constexpr int DIALOG_X = 30;
 constexpr int DIALOG_Y = 20;
 
 const DialogLayout SPEED_DIALOG = {
-    SPEED_DIALOG_ID, "Speed tuning", 170, 75,
+    SPEED_DIALOG_ID, QT_TRANSLATE_NOOP("veska", "Speed tuning"), 170, 75,
     {
         {ControlKind::NUMBER_EDIT, 662, "", 70, 4, 20, 10},
-        {ControlKind::TEXT, -1, "Display speed  =", 10, 6, 55, 8},
-        {ControlKind::TEXT, -1, "frames per second", 95, 6, 70, 8},
+        {ControlKind::TEXT, -1, QT_TRANSLATE_NOOP("veska", "Display speed  ="), 10, 6, 55, 8},
+        {ControlKind::TEXT, -1, QT_TRANSLATE_NOOP("veska", "frames per second"), 95, 6, 70, 8},
         {ControlKind::NUMBER_EDIT, 661, "", 70, 16, 20, 10},
-        {ControlKind::TEXT, -1, "Emulator speed =", 10, 18, 55, 8},
-        {ControlKind::TEXT, -1, "% of the MO5 speed", 95, 18, 70, 8},
-        {ControlKind::CENTRED_TEXT, -1, "Warning : Actual speed is limited by computer\u2019s", 5, 30, 160, 8},
-        {ControlKind::CENTRED_TEXT, -1, "performance. It may be slower than shown.", 5, 40, 160, 8},
-        {ControlKind::DEFAULT_BUTTON, IDOK, "&OK", 10, 55, 40, 15},
-        {ControlKind::BUTTON, IDCANCEL, "&Cancel", 55, 55, 40, 15},
-        {ControlKind::BUTTON, 663, "&Restore default", 100, 55, 60, 15},
+        {ControlKind::TEXT, -1, QT_TRANSLATE_NOOP("veska", "Emulator speed ="), 10, 18, 55, 8},
+        {ControlKind::TEXT, -1, QT_TRANSLATE_NOOP("veska", "% of the MO5 speed"), 95, 18, 70, 8},
+        {ControlKind::CENTRED_TEXT, -1, QT_TRANSLATE_NOOP("veska", "Warning : Actual speed is limited by computer\u2019s"), 5, 30, 160, 8},
+        {ControlKind::CENTRED_TEXT, -1, QT_TRANSLATE_NOOP("veska", "performance. It may be slower than shown."), 5, 40, 160, 8},
+        {ControlKind::DEFAULT_BUTTON, IDOK, QT_TRANSLATE_NOOP("veska", "&OK"), 10, 55, 40, 15},
+        {ControlKind::BUTTON, IDCANCEL, QT_TRANSLATE_NOOP("veska", "&Cancel"), 55, 55, 40, 15},
+        {ControlKind::BUTTON, 663, QT_TRANSLATE_NOOP("veska", "&Restore default"), 100, 55, 60, 15},
     },
 };
 
 const DialogLayout DEVICES_DIALOG = {
-    DEVICES_DIALOG_ID, "Devices", 85, 85,
+    DEVICES_DIALOG_ID, QT_TRANSLATE_NOOP("veska", "Devices"), 85, 85,
     {
-        {ControlKind::GROUP_BOX, -1, "Connected devices", 5, 3, 75, 57},
-        {ControlKind::CHECK_BOX, 621, "Speaker", 10, 15, 65, 10},
-        {ControlKind::CHECK_BOX, 622, "Joysticks", 10, 25, 65, 10},
-        {ControlKind::CHECK_BOX, 623, "Lightpen", 10, 35, 65, 10},
-        {ControlKind::CHECK_BOX, 624, "Tape unit", 10, 45, 65, 10},
-        {ControlKind::DEFAULT_BUTTON, IDOK, "&OK", 5, 65, 35, 15},
-        {ControlKind::BUTTON, IDCANCEL, "&Cancel", 45, 65, 35, 15},
+        {ControlKind::GROUP_BOX, -1, QT_TRANSLATE_NOOP("veska", "Connected devices"), 5, 3, 75, 57},
+        {ControlKind::CHECK_BOX, 621, QT_TRANSLATE_NOOP("veska", "Speaker"), 10, 15, 65, 10},
+        {ControlKind::CHECK_BOX, 622, QT_TRANSLATE_NOOP("veska", "Joysticks"), 10, 25, 65, 10},
+        {ControlKind::CHECK_BOX, 623, QT_TRANSLATE_NOOP("veska", "Lightpen"), 10, 35, 65, 10},
+        {ControlKind::CHECK_BOX, 624, QT_TRANSLATE_NOOP("veska", "Tape unit"), 10, 45, 65, 10},
+        {ControlKind::DEFAULT_BUTTON, IDOK, QT_TRANSLATE_NOOP("veska", "&OK"), 5, 65, 35, 15},
+        {ControlKind::BUTTON, IDCANCEL, QT_TRANSLATE_NOOP("veska", "&Cancel"), 45, 65, 35, 15},
     },
 };
 
 const DialogLayout ZOOM_DIALOG = {
-    ZOOM_DIALOG_ID, "Zoom", 100, 85,
+    ZOOM_DIALOG_ID, QT_TRANSLATE_NOOP("veska", "Zoom"), 100, 85,
     {
-        {ControlKind::GROUP_BOX, -1, "Horizontal zoom factor", 5, 5, 90, 22},
+        {ControlKind::GROUP_BOX, -1, QT_TRANSLATE_NOOP("veska", "Horizontal zoom factor"), 5, 5, 90, 22},
         {ControlKind::RADIO_BUTTON, 641, "1", 10, 15, 20, 10},
         {ControlKind::RADIO_BUTTON, 642, "2", 30, 15, 20, 10},
         {ControlKind::RADIO_BUTTON, 643, "3", 50, 15, 20, 10},
         {ControlKind::RADIO_BUTTON, 644, "4", 70, 15, 20, 10},
-        {ControlKind::GROUP_BOX, -1, "Vertical zoom factor", 5, 35, 90, 22},
+        {ControlKind::GROUP_BOX, -1, QT_TRANSLATE_NOOP("veska", "Vertical zoom factor"), 5, 35, 90, 22},
         {ControlKind::RADIO_BUTTON, 651, "1", 10, 45, 20, 10},
         {ControlKind::RADIO_BUTTON, 652, "2", 30, 45, 20, 10},
         {ControlKind::RADIO_BUTTON, 653, "3", 50, 45, 20, 10},
         {ControlKind::RADIO_BUTTON, 654, "4", 70, 45, 20, 10},
-        {ControlKind::DEFAULT_BUTTON, IDOK, "&OK", 5, 65, 40, 15},
-        {ControlKind::BUTTON, IDCANCEL, "&Cancel", 55, 65, 40, 15},
+        {ControlKind::DEFAULT_BUTTON, IDOK, QT_TRANSLATE_NOOP("veska", "&OK"), 5, 65, 40, 15},
+        {ControlKind::BUTTON, IDCANCEL, QT_TRANSLATE_NOOP("veska", "&Cancel"), 55, 65, 40, 15},
     },
 };
 
 const DialogLayout ABOUT_DIALOG = {
-    ABOUT_DIALOG_ID, "About VESKA", 140, 85,
+    ABOUT_DIALOG_ID, QT_TRANSLATE_NOOP("veska", "About VESKA"), 140, 85,
     {
-        {ControlKind::DEFAULT_BUTTON, IDOK, "&OK", 45, 67, 50, 15},
-        {ControlKind::CENTRED_GROUP_BOX, -1, "VESKA - Thomson MO5 emulator", 5, 5, 130, 57},
-        {ControlKind::CENTRED_TEXT, -1, "Version 7.0", 10, 20, 120, 10},
-        {ControlKind::CENTRED_TEXT, -1, "Visit VESKA web page at", 10, 35, 120, 10},
+        {ControlKind::DEFAULT_BUTTON, IDOK, QT_TRANSLATE_NOOP("veska", "&OK"), 45, 67, 50, 15},
+        {ControlKind::CENTRED_GROUP_BOX, -1, QT_TRANSLATE_NOOP("veska", "VESKA - Thomson MO5 emulator"), 5, 5, 130, 57},
+        {ControlKind::CENTRED_TEXT, -1, QT_TRANSLATE_NOOP("veska", "Version 7.0"), 10, 20, 120, 10},
+        {ControlKind::CENTRED_TEXT, -1, QT_TRANSLATE_NOOP("veska", "Visit VESKA web page at"), 10, 35, 120, 10},
         {ControlKind::CENTRED_TEXT, -1, PRODUCT_WEB_ADDRESS, 10, 45, 120, 10},
     },
 };
@@ -121,7 +124,7 @@ const DialogLayout ABOUT_DIALOG = {
 // The MO5 keyboard and the two joysticks, row by row; keys are 10 x 10
 // unless their size is given.
 const DialogLayout KEYBOARD_DIALOG = {
-    KEYBOARD_DIALOG_ID, "Keyboard layout", 310, 100,
+    KEYBOARD_DIALOG_ID, QT_TRANSLATE_NOOP("veska", "Keyboard layout"), 310, 100,
     {
         {ControlKind::TEXT, -1, "\u00e9", 92, 2, 10, 8},
         {ControlKind::TEXT, -1, "\u00e8", 104, 2, 10, 8},
@@ -201,8 +204,8 @@ const DialogLayout KEYBOARD_DIALOG = {
         {ControlKind::KEY_BUTTON, 181, "< ", 210, 58, 10, 10},
         {ControlKind::KEY_BUTTON, 182, "v", 222, 58, 10, 10},
         {ControlKind::KEY_BUTTON, 183, " >", 234, 58, 10, 10},
-        {ControlKind::TEXT, -1, "Joysticks", 254, 58, 34, 10},
-        {ControlKind::TEXT, -1, "This dialog box is under construction...", 10, 80, 290, 10},
+        {ControlKind::TEXT, -1, QT_TRANSLATE_NOOP("veska", "Joysticks"), 254, 58, 34, 10},
+        {ControlKind::TEXT, -1, QT_TRANSLATE_NOOP("veska", "This dialog box is under construction..."), 10, 80, 290, 10},
     },
 };
 
@@ -234,7 +237,9 @@ private:
 };
 
 QWidget* create_control(QDialog& dialog, const Control& control, const QFont& font) {
-    QString text = QString::fromUtf8(control.text);
+    // The MO5's key legends are the MO5's own; every other text is shown
+    // in the user's language.
+    QString text = control.kind == ControlKind::KEY_BUTTON ? QString::fromUtf8(control.text) : ui_text(control.text);
     QWidget* widget = nullptr;
     switch (control.kind) {
     case ControlKind::NUMBER_EDIT: {
@@ -430,7 +435,7 @@ void fit_texts(QDialog& dialog, const DialogLayout& layout, const QFont& font, c
         if (!shows_text(widget) || centred_in(layout, *control)) continue;
         push_aside(widget, widget->x() + widget->sizeHint().width(), placed);
     }
-    int width = std::max(dialog_rect.width(), caption_minimum_width(QString::fromLatin1(layout.caption), font));
+    int width = std::max(dialog_rect.width(), caption_minimum_width(ui_text(layout.caption), font));
     for (const auto& [widget, control] : placed) {
         int needed = shows_text(widget) ? widget->sizeHint().width() : widget->width();
         if (centred_in(layout, *control)) {
@@ -454,6 +459,91 @@ void fit_texts(QDialog& dialog, const DialogLayout& layout, const QFont& font, c
         widget->setGeometry(place);
     }
     dialog.setFixedSize(width, dialog_rect.height());
+}
+
+// Below the Keyboard layout dialog's own keys: the MO5 keyboard again,
+// larger, each key with its MO5 legend and, under it in blue, the PC key at
+// its place (from the one key table), so that the MO5's keys can be found
+// on the PC keyboard.
+constexpr int PICTURE_SCALE = 2;           // the picture's dialog units per unit of the keys
+constexpr int PICTURE_TOP = 92;            // dialog units
+constexpr QColor PC_KEY_COLOUR(0, 64, 192);
+
+class KeyboardPicture : public QWidget {
+public:
+    KeyboardPicture(QWidget* parent, const QFont& font) : QWidget(parent), font_(font) {
+        setObjectName(QStringLiteral("keyboard_picture"));
+        // The key buttons of the layout are the table's rows, in order.
+        size_t row = 0;
+        for (const Control& control : KEYBOARD_DIALOG.controls) {
+            if (control.kind != ControlKind::KEY_BUTTON || row >= MO5_KEY_COUNT) continue;
+            keys_.push_back({&control, &HostKeyTable[row++]});
+        }
+        QRect whole = key_rect(keys_.front());
+        for (const Key& key : keys_) whole |= key_rect(key);
+        setFixedSize(whole.right() + 1 + key_margin(), whole.bottom() + 1);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing, true);
+        for (const Key& key : keys_) {
+            QRect place = key_rect(key).adjusted(1, 1, -1, -1);
+            painter.setPen(palette().color(QPalette::WindowText));
+            painter.setBrush(palette().color(QPalette::Button));
+            painter.drawRoundedRect(place, 3, 3);
+            QRect upper(place.left() + 2, place.top() + 1, place.width() - 4, place.height() / 2);
+            QRect lower(place.left() + 2, place.top() + place.height() / 2, place.width() - 4, place.height() / 2 - 1);
+            draw_fitted(painter, upper, QString::fromUtf8(key.host->legend), palette().color(QPalette::ButtonText));
+            draw_fitted(painter, lower, QString::fromUtf8(key.host->pc_key), PC_KEY_COLOUR);
+        }
+    }
+
+private:
+    struct Key {
+        const Control* control;
+        const HostKey* host;
+    };
+
+    int key_margin() const { return dialog_units_rect(font_, 0, 0, 5, 0).width(); }
+
+    QRect key_rect(const Key& key) const {
+        const Control& c = *key.control;
+        return dialog_units_rect(font_, (c.x - 10) * PICTURE_SCALE + 5, (c.y - 10) * PICTURE_SCALE,
+                                 c.width * PICTURE_SCALE, c.height * PICTURE_SCALE);
+    }
+
+    // The text whole, in a smaller font if it needs one.
+    void draw_fitted(QPainter& painter, const QRect& place, const QString& text, const QColor& colour) const {
+        QFont font = font_;
+        for (qreal size = font.pointSizeF(); size > 4; size -= 0.5) {
+            font.setPointSizeF(size);
+            QFontMetrics metrics(font);
+            if (metrics.horizontalAdvance(text) <= place.width() && metrics.height() <= place.height() + 2) break;
+        }
+        painter.setFont(font);
+        painter.setPen(colour);
+        painter.drawText(place, Qt::AlignCenter, text);
+    }
+
+    QFont font_;
+    std::vector<Key> keys_;
+};
+
+void add_keyboard_picture(QDialog& dialog, const QFont& font) {
+    auto* title = new QLabel(QCoreApplication::translate("veska", "Where the MO5's keys are on the PC keyboard (blue):"),
+                             &dialog);
+    title->setTextFormat(Qt::PlainText);
+    QRect title_place = dialog_units_rect(font, 10, PICTURE_TOP, 290, 10);
+    title_place.setWidth(std::max(title_place.width(), title->sizeHint().width()));
+    title->setGeometry(title_place);
+    auto* picture = new KeyboardPicture(&dialog, font);
+    QPoint origin = dialog_units_rect(font, 0, PICTURE_TOP + 12, 0, 0).topLeft();
+    picture->move(origin);
+    int margin = dialog_units_rect(font, 0, 0, 5, 5).height();
+    dialog.setFixedSize(std::max({dialog.width(), picture->width() + origin.x(), title_place.right() + 1 + margin}),
+                        origin.y() + picture->height() + margin);
 }
 
 const DialogLayout* layout_of(int id) {
@@ -503,13 +593,14 @@ void run_dialog(int id, QWidget* owner) {
 
     OptionDialog dialog(owner);
     dialog.setObjectName(QString::number(layout->id));
-    dialog.setWindowTitle(QString::fromLatin1(layout->caption));
+    dialog.setWindowTitle(ui_text(layout->caption));
     dialog.setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                           Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
     QFont font = dialog.font();
     PlacedControls placed;
     for (const Control& control : layout->controls) placed.emplace_back(create_control(dialog, control, font), &control);
     fit_texts(dialog, *layout, font, placed);
+    if (id == KEYBOARD_DIALOG_ID) add_keyboard_picture(dialog, font);
 
     switch (id) {
     case SPEED_DIALOG_ID: set_up_speed_dialog(dialog); break;

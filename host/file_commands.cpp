@@ -1,7 +1,12 @@
-// The file dialogs of "&Open k7", "&Load cartridge" and the state files. Only the platform's
-// dialog is used here, so the commands build and are tested without Qt.
+// The file dialogs of "&Open k7", "&Load cartridge" and the state files, and
+// the folder each opens in. Only the platform's dialog is used here, so the
+// commands build and are tested without Qt.
 #include "file_commands.h"
 
+#include <pwd.h>
+#include <unistd.h>
+
+#include <cstdlib>
 #include <filesystem>
 
 #include "driver.h"
@@ -11,31 +16,83 @@
 
 namespace veska {
 
+FileFolders file_folders;
+RecentFiles recent_files;
+
+namespace {
+
+std::string with_separator(std::string folder) {
+    if (!folder.empty() && folder.back() != '/') folder += '/';
+    return folder;
+}
+
+bool usable_folder(const std::string& folder, bool writing) {
+    std::error_code error;
+    if (folder.empty() || !std::filesystem::is_directory(folder, error)) return false;
+    return !writing || access(folder.c_str(), W_OK | X_OK) == 0;
+}
+
+}  // namespace
+
+std::string home_folder() {
+    const char* home = std::getenv("HOME");
+    if (home != nullptr && home[0] == '/') return with_separator(home);
+    if (const passwd* entry = getpwuid(getuid()); entry != nullptr && entry->pw_dir != nullptr) {
+        return with_separator(entry->pw_dir);
+    }
+    return "";
+}
+
+std::string dialog_folder(FileKind kind, bool writing) {
+    const std::string& last = file_folders.last[static_cast<int>(kind)];
+    if (usable_folder(last, writing)) return with_separator(last);
+    return home_folder();
+}
+
+void remember_folder(FileKind kind, const std::string& chosen_path) {
+    std::error_code error;
+    std::filesystem::path absolute = std::filesystem::absolute(chosen_path, error);
+    if (error) return;
+    file_folders.last[static_cast<int>(kind)] = with_separator(absolute.parent_path().string());
+}
+
+void remember_recent_file(const std::string& path) {
+    std::error_code error;
+    std::string absolute = std::filesystem::absolute(path, error).string();
+    if (error) return;
+    std::vector<std::string>& paths = recent_files.paths;
+    std::erase(paths, absolute);
+    paths.insert(paths.begin(), absolute);
+    if (paths.size() > RECENT_FILES_MAX) paths.resize(RECENT_FILES_MAX);
+}
+
 void tape_open() {
     OpenFileRequest request;
     request.owner = main_window;
     request.filters = {{"K7 Files (*.k7)", "*.k7"}, {"All Files (*.*)", "*.*"}};
-    request.initial_directory = program_directory;
+    request.initial_directory = dialog_folder(FileKind::K7, false);
     request.default_extension = "k7";
     request.show_read_only = true;
     request.read_only_checked = true;
     request.create_prompt = true;
     OpenFileResult choice = platform_open_file_dialog(request);
     if (!choice.accepted) return;
+    remember_folder(FileKind::K7, choice.path);
     // The dialog has asked before a missing file is created.
-    tape_insert(choice.path, choice.read_only, true);
+    if (tape_insert(choice.path, choice.read_only, true)) remember_recent_file(choice.path);
 }
 
 void load_cartridge() {
     OpenFileRequest request;
     request.owner = main_window;
     request.filters = {{"Cartridge Files (*.rom)", "*.rom"}, {"All Files (*.*)", "*.*"}};
-    request.initial_directory = program_directory;
+    request.initial_directory = dialog_folder(FileKind::CARTRIDGE, false);
     request.default_extension = "rom";
     request.show_read_only = false;
     OpenFileResult choice = platform_open_file_dialog(request);
     if (!choice.accepted) return;
-    load_cartridge_file(choice.path);
+    remember_folder(FileKind::CARTRIDGE, choice.path);
+    if (load_cartridge_file(choice.path)) remember_recent_file(choice.path);
 }
 
 OutsideFileKind outside_file_kind(const std::string& path) {
@@ -51,14 +108,17 @@ OutsideFileKind outside_file_kind(const std::string& path) {
 bool open_outside_file(const std::string& path) {
     switch (outside_file_kind(path)) {
     case OutsideFileKind::TAPE: {
+        remember_folder(FileKind::K7, path);
         // Nobody has been asked before creating a file, so a missing one is
         // an open error. Opening closes the tape that was in, whatever the
         // result; the menu then shows the drive as it is.
         bool inserted = tape_insert(path, true, false);
         update_tape_menu(device_settings.tape_unit);
+        if (inserted) remember_recent_file(path);
         return inserted;
     }
     case OutsideFileKind::CARTRIDGE:
+        remember_folder(FileKind::CARTRIDGE, path);
         // A loaded cartridge is replaced as by "&Unload cartridge" then
         // "&Load cartridge"; it stays when the new file cannot be opened,
         // which load_cartridge_file then reports.
@@ -69,7 +129,9 @@ bool open_outside_file(const std::string& path) {
                 unload_cartridge();
             }
         }
-        return load_cartridge_file(path);
+        if (!load_cartridge_file(path)) return false;
+        remember_recent_file(path);
+        return true;
     case OutsideFileKind::OTHER: break;
     }
     return false;
@@ -81,7 +143,8 @@ OpenFileRequest state_file_request(bool save) {
     OpenFileRequest request;
     request.owner = main_window;
     request.filters = {{"VESKA state (*.vst)", "*.vst"}};
-    request.initial_directory = program_directory;
+    // Saved where it can be written.
+    request.initial_directory = dialog_folder(FileKind::STATE, save);
     request.default_extension = "vst";
     request.save = save;
     return request;
@@ -92,6 +155,7 @@ OpenFileRequest state_file_request(bool save) {
 void state_save_command() {
     OpenFileResult choice = platform_open_file_dialog(state_file_request(true));
     if (!choice.accepted) return;
+    remember_folder(FileKind::STATE, choice.path);
     std::string reason;
     if (!state_save_file(choice.path, reason)) report_state_error(reason);
 }
@@ -99,6 +163,7 @@ void state_save_command() {
 void state_load_command() {
     OpenFileResult choice = platform_open_file_dialog(state_file_request(false));
     if (!choice.accepted) return;
+    remember_folder(FileKind::STATE, choice.path);
     std::string reason;
     if (!state_load_file(choice.path, reason)) report_state_error(reason);
 }

@@ -10,8 +10,42 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace veska {
+
+// The kinds of file the dialogs choose. Each dialog opens in the folder last
+// used for its kind, else in the user's home folder: never in the program's
+// own directory, where an installed program's files are not and nothing
+// may be written.
+enum class FileKind { K7, CARTRIDGE, STATE, SCREENSHOT, SOUND };
+constexpr int FILE_KIND_COUNT = 5;
+
+struct FileFolders {
+    std::string last[FILE_KIND_COUNT];  // "" until a file of that kind is chosen
+};
+extern FileFolders file_folders;
+
+// The user's home folder ($HOME, else the password database's), ending in
+// its separator; "" if there is none.
+std::string home_folder();
+// The folder a dialog for `kind` opens in, ending in its separator: the last
+// one used for that kind if it is still a folder (one that can be written
+// to when the dialog is for a file to write), else the home folder.
+std::string dialog_folder(FileKind kind, bool writing);
+// Remembers the folder of `chosen_path` as the last one of `kind`.
+void remember_folder(FileKind kind, const std::string& chosen_path);
+
+// The K7 files and cartridge images opened last, newest first, for File >
+// "Recent files": those opened by the menu, from the command line or by a
+// drop, each once.
+constexpr size_t RECENT_FILES_MAX = 8;
+struct RecentFiles {
+    std::vector<std::string> paths;  // absolute
+};
+extern RecentFiles recent_files;
+// Puts `path` first, dropping an older entry of it and any beyond the eighth.
+void remember_recent_file(const std::string& path);
 
 void tape_open();
 void load_cartridge();

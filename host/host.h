@@ -5,6 +5,7 @@
 #pragma once
 
 #include <QEvent>
+#include <QString>
 #include <QImage>
 #include <QRect>
 #include <cstdint>
@@ -29,7 +30,7 @@ class MainWindow;
 constexpr QEvent::Type WM_RUN_FRAME = static_cast<QEvent::Type>(1025);
 static_assert(WM_RUN_FRAME >= QEvent::User && WM_RUN_FRAME <= QEvent::MaxUser);
 
-constexpr const char* WINDOW_TITLE = "VESKA - Thomson MO5 emulator";
+constexpr const char* WINDOW_TITLE = QT_TRANSLATE_NOOP("veska", "VESKA - Thomson MO5 emulator");
 constexpr int MENU_RESOURCE_ID = 100;
 constexpr const char* ICON_RESOURCE_PATH = ":/veska/icon_500.xpm";
 
@@ -37,8 +38,16 @@ constexpr const char* ICON_RESOURCE_PATH = ":/veska/icon_500.xpm";
 QWidget* main_window_widget();
 MainWindow* main_window_object();
 // Fills program_directory with the directory of the program file, ending in
-// its separator, and makes it the current directory.
+// its separator. The current directory is left as it is.
 void set_program_directory();
+
+// How the PC keys reach the MO5: by position (the default), or, with
+// Options > "Keys by character", by the character they type wherever the
+// MO5 can type it.
+struct InputSettings {
+    bool keys_by_character = false;
+};
+extern InputSettings input_settings;
 
 // timers.cpp
 struct DisplayObjects {
@@ -110,6 +119,13 @@ uint32_t read_unsigned_field(const std::string& text);
 
 // platform_qt.cpp
 constexpr const char* FATAL_MESSAGE_CAPTION = "VESKA fatal error";
+// A text of the program's in the user's language: its French translation
+// when the user reads French (the translation is loaded at start-up), else
+// the English text itself, which is the source of every translation.
+QString ui_text(const char* source);
+// A message of the emulation's, whose texts may carry numbers or a reason
+// after a fixed part ("State file error: ...").
+QString ui_message_text(const std::string& text);
 // The program's exit status: 1 once a fatal message has been shown.
 extern int host_exit_status;
 

@@ -3,6 +3,9 @@
 // a display the window cannot be created, and the program says so and ends
 // instead of aborting.
 #include <QApplication>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -11,6 +14,7 @@
 
 #include "command_line.h"
 #include "host.h"
+#include "settings.h"
 #include "window.h"
 
 namespace veska {
@@ -58,8 +62,8 @@ int main(int argc, char** argv) {
         return 2;
     case CommandLine::Action::RUN: break;
     }
-    // The start-up makes the program's directory the current one: files
-    // named relative to where the program was started are taken from there.
+    // Files named relative to where the program was started are taken from
+    // there, whatever happens to the current directory later.
     for (std::string& file : command_line.files) {
         std::error_code failed;
         std::filesystem::path absolute = std::filesystem::absolute(file, failed);
@@ -73,11 +77,26 @@ int main(int argc, char** argv) {
     char* qt_argv[] = {argc > 0 ? argv[0] : nullptr, nullptr};
     QApplication application(qt_argc, qt_argv);
     QGuiApplication::setDesktopFileName(QStringLiteral("veska"));
+    // French texts for a user who reads French (LANGUAGE, LC_ALL,
+    // LC_MESSAGES, LANG), with Qt's own for its file dialogs where they are
+    // installed; English otherwise.
+    QTranslator own_texts;
+    QTranslator qt_texts;
+    if (own_texts.load(QLocale(), QStringLiteral("veska"), QStringLiteral("_"), QStringLiteral(":/i18n"))) {
+        QCoreApplication::installTranslator(&own_texts);
+        if (qt_texts.load(QLocale(), QStringLiteral("qtbase"), QStringLiteral("_"),
+                          QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+            QCoreApplication::installTranslator(&qt_texts);
+        }
+    }
+    // The settings of the last run, and this run's written back, unless
+    // --no-settings asks for the defaults.
+    settings_path = command_line.no_settings ? QString() : default_settings_path();
     MainWindow window;
     window_created = true;
     window.show();
     // After the start-up (ROM image, hard reset), in the order given.
-    window.open_files(command_line.files);
+    window.open_files(command_line.files, QString::fromStdString(command_line.typed_text).toStdU32String());
     int status = application.exec();
     // A fatal message ended the program: status 1.
     return host_exit_status != 0 ? host_exit_status : status;

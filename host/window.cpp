@@ -6,6 +6,7 @@
 #include <QAbstractNativeEventFilter>
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDialog>
@@ -23,24 +24,30 @@
 #include <QScreen>
 #include <QTimer>
 #include <algorithm>
-#include <cstdlib>
 #include <QUrl>
+#include <cstdlib>
 #include <string_view>
 
-#ifdef VESKA_HAVE_XCB
 #include <QGuiApplication>
+#include <QScreen>
+
+#ifdef VESKA_HAVE_XCB
 #include <xcb/xcb.h>
 #endif
 
 #include "debugger_window.h"
+#include "captures.h"
 #include "driver.h"
 #include "file_commands.h"
 #include "gamepad.h"
 #include "host.h"
 #include "machine.h"
 #include "reports.h"
+#include "settings.h"
 
 namespace veska {
+
+InputSettings input_settings;
 
 namespace {
 
@@ -50,34 +57,52 @@ struct MenuItem {
     const char* text;
     bool enabled;      // initial state; false: grayed
     bool checkable = false;  // a check item, unchecked at start
+    const char* shortcut = nullptr;  // a key of its own, as QKeySequence writes it
+    bool submenu = false;    // a popup of its own, filled when it opens
 };
 
+// The popups and items, in English; each shows in the user's language.
+constexpr const char* FILE_POPUP = QT_TRANSLATE_NOOP("veska", "&File");
+constexpr const char* OPTIONS_POPUP = QT_TRANSLATE_NOOP("veska", "&Options");
+constexpr const char* TOOLS_POPUP = QT_TRANSLATE_NOOP("veska", "&Tools");
+constexpr const char* HELP_POPUP = QT_TRANSLATE_NOOP("veska", "&Help");
+
 constexpr MenuItem MENU_ITEMS[] = {
-    {"&File", MENU_OPEN_K7, "&Open k7", true},
-    {"&File", MENU_REWIND_K7, "&Rewind k7", false},
-    {"&File", MENU_K7_END, "&Go to k7 end", false},
-    {"&File", MENU_CLOSE_K7, "&Close k7", false},
-    {"&File", 0, nullptr, true},
-    {"&File", MENU_LOAD_CARTRIDGE, "&Load cartridge", true},
-    {"&File", MENU_UNLOAD_CARTRIDGE, "&Unload cartridge", false},
-    {"&File", 0, nullptr, true},
-    {"&File", MENU_INIT_PROGRAM, "&Init program", true},
-    {"&File", MENU_HARD_RESET, "&Hard reset", true},
-    {"&File", 0, nullptr, true},
-    {"&File", MENU_EXIT, "&Exit", true},
-    {"&Options", MENU_SPEED, "&Speed", true},
-    {"&Options", MENU_KEYBOARD, "&Keyboard", true},
-    {"&Options", MENU_DEVICES, "&Devices", true},
-    {"&Options", MENU_ZOOM, "&Zoom", true},
-    {"&Options", MENU_CYCLE_TIMING, "Cycle timing", true, true},
-    {"&Tools", MENU_DEBUG, "&Debug", true},
-    {"&Tools", MENU_SAVE_STATE, "Save state...", true},
-    {"&Tools", MENU_LOAD_STATE, "Load state...", true},
-    {"&Help", MENU_ABOUT, "&About", true},
-    {"&Help", MENU_HELP, "&Help", false},
+    {FILE_POPUP, MENU_OPEN_K7, QT_TRANSLATE_NOOP("veska", "&Open k7"), true},
+    {FILE_POPUP, MENU_REWIND_K7, QT_TRANSLATE_NOOP("veska", "&Rewind k7"), false},
+    {FILE_POPUP, MENU_K7_END, QT_TRANSLATE_NOOP("veska", "&Go to k7 end"), false},
+    {FILE_POPUP, MENU_CLOSE_K7, QT_TRANSLATE_NOOP("veska", "&Close k7"), false},
+    {FILE_POPUP, 0, nullptr, true},
+    {FILE_POPUP, MENU_LOAD_CARTRIDGE, QT_TRANSLATE_NOOP("veska", "&Load cartridge"), true},
+    {FILE_POPUP, MENU_UNLOAD_CARTRIDGE, QT_TRANSLATE_NOOP("veska", "&Unload cartridge"), false},
+    {FILE_POPUP, 0, nullptr, true},
+    {FILE_POPUP, MENU_INIT_PROGRAM, QT_TRANSLATE_NOOP("veska", "&Init program"), true},
+    {FILE_POPUP, MENU_HARD_RESET, QT_TRANSLATE_NOOP("veska", "&Hard reset"), true},
+    {FILE_POPUP, 0, nullptr, true},
+    {FILE_POPUP, MENU_EXIT, QT_TRANSLATE_NOOP("veska", "&Exit"), true},
+    {FILE_POPUP, 0, nullptr, true},
+    {FILE_POPUP, MENU_RECENT_FILES, QT_TRANSLATE_NOOP("veska", "Recen&t files"), true, false, nullptr, true},
+    {OPTIONS_POPUP, MENU_SPEED, QT_TRANSLATE_NOOP("veska", "&Speed"), true},
+    {OPTIONS_POPUP, MENU_KEYBOARD, QT_TRANSLATE_NOOP("veska", "&Keyboard"), true},
+    {OPTIONS_POPUP, MENU_DEVICES, QT_TRANSLATE_NOOP("veska", "&Devices"), true},
+    {OPTIONS_POPUP, MENU_ZOOM, QT_TRANSLATE_NOOP("veska", "&Zoom"), true},
+    {OPTIONS_POPUP, MENU_CYCLE_TIMING, QT_TRANSLATE_NOOP("veska", "Cycle timing"), true, true},
+    {OPTIONS_POPUP, MENU_FULL_SCREEN, QT_TRANSLATE_NOOP("veska", "&Full screen"), true, true, "F11"},
+    {OPTIONS_POPUP, MENU_KEYS_BY_CHARACTER, QT_TRANSLATE_NOOP("veska", "Keys by &character"), true, true},
+    {TOOLS_POPUP, MENU_DEBUG, QT_TRANSLATE_NOOP("veska", "&Debug"), true},
+    {TOOLS_POPUP, MENU_SAVE_STATE, QT_TRANSLATE_NOOP("veska", "Save state..."), true},
+    {TOOLS_POPUP, MENU_LOAD_STATE, QT_TRANSLATE_NOOP("veska", "Load state..."), true},
+    {TOOLS_POPUP, MENU_PASTE_TEXT, QT_TRANSLATE_NOOP("veska", "&Paste text"), true},
+    {TOOLS_POPUP, MENU_SAVE_SCREENSHOT, QT_TRANSLATE_NOOP("veska", "Save scree&nshot..."), true},
+    {TOOLS_POPUP, MENU_RECORD_SOUND, QT_TRANSLATE_NOOP("veska", "&Record sound..."), true},
+    {TOOLS_POPUP, MENU_STOP_RECORDING, QT_TRANSLATE_NOOP("veska", "S&top recording"), false},
+    {HELP_POPUP, MENU_ABOUT, QT_TRANSLATE_NOOP("veska", "&About"), true},
+    {HELP_POPUP, MENU_HELP, QT_TRANSLATE_NOOP("veska", "&Help"), false},
 };
 
 constexpr uint16_t F10_HOST_INDEX = 0x44;
+constexpr uint16_t PC_LEFT_SHIFT = 0x2A;
+constexpr uint16_t PC_RIGHT_SHIFT = 0x36;
 
 // Keys pressed with Alt held, Alt itself and F10 are the window system's
 // (menu keys and mnemonics); they never reach the MO5.
@@ -174,7 +199,8 @@ void set_program_directory() {
     QString native = QDir::toNativeSeparators(directory);
     if (!native.endsWith(QDir::separator())) native += QDir::separator();
     program_directory = QFile::encodeName(native).toStdString();
-    QDir::setCurrent(directory);
+    // The current directory stays where the program was started: the ROM is
+    // found by absolute paths, and the dialogs open in the user's folders.
 }
 
 DisplayWidget::DisplayWidget(QWidget* parent) : QWidget(parent) {
@@ -196,13 +222,38 @@ void DisplayWidget::paintEvent(QPaintEvent*) {
     // The whole framebuffer at the origin, each pixel a zoom_x x zoom_y block
     // (nearest neighbour: smoothing stays off).
     painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
-    painter.drawImage(QRect(0, 0, zoom_settings.client_width, zoom_settings.client_height),
-                      display_objects.framebuffer_image);
+    // Full screen: centred on black.
+    if (full_screen_zoom_ > 0) painter.fillRect(rect(), Qt::black);
+    painter.drawImage(picture_rect(), display_objects.framebuffer_image);
     ++paints;
+}
+
+QRect DisplayWidget::picture_rect() const {
+    if (full_screen_zoom_ <= 0) return QRect(0, 0, zoom_settings.client_width, zoom_settings.client_height);
+    QSize size(SCREEN_WIDTH * full_screen_zoom_, SCREEN_HEIGHT * full_screen_zoom_);
+    return QRect(QPoint((width() - size.width()) / 2, (height() - size.height()) / 2), size);
+}
+
+void DisplayWidget::set_full_screen_zoom(int zoom) {
+    full_screen_zoom_ = zoom;
+    update();
 }
 
 void DisplayWidget::keyPressEvent(QKeyEvent* event) {
     MainWindow* window = main_window_object();
+    // A key of the user's stops the text being typed, and goes no further.
+    if (window != nullptr && window->typing().active() && !event->isAutoRepeat()) {
+        window->typing().stop();
+        event->accept();
+        return;
+    }
+    // Escape leaves full screen, unless an MO5 key is held (Escape with a
+    // key is the user's game, not a request).
+    if (window != nullptr && window->full_screen() && event->key() == Qt::Key_Escape && !any_key_held()) {
+        window->set_full_screen(false);
+        event->accept();
+        return;
+    }
     if (!key_reaches_machine(*event)) {
         // F10 opens the menu, as Alt does; the key stays the window system's.
         if (window != nullptr && is_f10(*event) && !event->isAutoRepeat()) {
@@ -222,7 +273,43 @@ void DisplayWidget::keyPressEvent(QKeyEvent* event) {
     // Auto-repeat arrives as further presses: further key-downs.
     uint16_t index = host_key_index(*event);
     held_.set(index);
-    key_event(index, true);
+    if (input_settings.keys_by_character && press_by_character(*event, index)) return;
+    machine_key_down(index);
+}
+
+bool DisplayWidget::press_by_character(const QKeyEvent& event, uint16_t index) {
+    // The PC's Shift keys act through the characters they make.
+    if (index == PC_LEFT_SHIFT || index == PC_RIGHT_SHIFT) return true;
+    // The keypad's joystick keys stay by position, whatever they type.
+    uint8_t by_position = index < HOST_KEY_COUNT ? scancode_map.mo5_key[index] : NO_MO5_KEY;
+    if (by_position >= MO5_KEYBOARD_KEY_COUNT && by_position != NO_MO5_KEY) return false;
+    std::u32string text = event.text().toStdU32String();
+    if (text.size() != 1) return false;
+    char32_t c = text[0] == U'\r' ? U'\n' : text[0];
+    TypedKey key;
+    if (!mo5_key_for_character(c, key)) return false;
+    // Another character from the same key (auto-repeat keeps the first).
+    if (auto held = by_character_.find(index); held != by_character_.end() && !event.isAutoRepeat()) {
+        release_pc_key(index);
+    }
+    by_character_[index] = key;
+    if (key.shift) machine_key_down(host_key_shift());
+    machine_key_down(host_key_for_mo5_key(key.mo5_key));
+    return true;
+}
+
+void DisplayWidget::release_pc_key(uint16_t index) {
+    auto typed = by_character_.find(index);
+    if (typed == by_character_.end()) {
+        // The PC's Shift keys pressed nothing by character: no release either,
+        // so that a Shift held for a typed character stays.
+        bool pc_shift = index == PC_LEFT_SHIFT || index == PC_RIGHT_SHIFT;
+        if (!(pc_shift && input_settings.keys_by_character)) machine_key_up(index);
+        return;
+    }
+    machine_key_up(host_key_for_mo5_key(typed->second.mo5_key));
+    if (typed->second.shift) machine_key_up(host_key_shift());
+    by_character_.erase(typed);
 }
 
 void DisplayWidget::keyReleaseEvent(QKeyEvent* event) {
@@ -234,14 +321,58 @@ void DisplayWidget::keyReleaseEvent(QKeyEvent* event) {
     if (event->isAutoRepeat()) return;
     uint16_t index = host_key_index(*event);
     held_.reset(index);
-    key_event(index, false);
+    release_pc_key(index);
 }
 
 void DisplayWidget::release_held_keys() {
     for (size_t index = 0; index < held_.size(); ++index) {
-        if (held_.test(index)) key_event(static_cast<uint16_t>(index), false);
+        if (held_.test(index)) release_pc_key(static_cast<uint16_t>(index));
     }
     held_.reset();
+}
+
+void DisplayWidget::machine_key_down(uint16_t index) {
+    wanted_down_.set(index);
+    // Pressed again before its release was made: the release is made in
+    // its time, and the new press once the key has been up as long.
+    if (release_due_.test(index) || press_due_.test(index)) {
+        press_due_.set(index);
+        return;
+    }
+    pressed_at_[index] = frames_;
+    key_event(index, true);
+}
+
+void DisplayWidget::machine_key_up(uint16_t index) {
+    wanted_down_.reset(index);
+    // A press still to come is made, and released in its time after it.
+    if (press_due_.test(index)) return;
+    if (frames_ - pressed_at_[index] < KEY_MINIMUM_FRAMES) {
+        release_due_.set(index);
+        return;
+    }
+    release_due_.reset(index);
+    key_event(index, false);
+}
+
+void DisplayWidget::frame_done() {
+    ++frames_;
+    if (release_due_.none() && press_due_.none()) return;
+    for (size_t i = 0; i < release_due_.size(); ++i) {
+        auto index = static_cast<uint16_t>(i);
+        if (release_due_.test(index) && frames_ - pressed_at_[index] >= KEY_MINIMUM_FRAMES) {
+            release_due_.reset(index);
+            released_at_[index] = frames_;
+            key_event(index, false);
+        } else if (press_due_.test(index) && !release_due_.test(index) &&
+                   frames_ - released_at_[index] >= KEY_MINIMUM_FRAMES) {
+            press_due_.reset(index);
+            pressed_at_[index] = frames_;
+            key_event(index, true);
+            // Released meanwhile: up again once it has been down long enough.
+            if (!wanted_down_.test(index)) release_due_.set(index);
+        }
+    }
 }
 
 void DisplayWidget::focusOutEvent(QFocusEvent* event) {
@@ -256,11 +387,15 @@ void DisplayWidget::mouseMoveEvent(QMouseEvent* event) {
     // while a button is held; the mouse is not captured, so those are not
     // seen and the last position inside stays.
     QPoint position = event->position().toPoint();
-    if (!rect().contains(position)) return;
-    // The machine is told the point in MO5 screen coordinates.
-    const PenPoint point = pen_point_in_drawing_area(static_cast<uint32_t>(position.x()),
-                                                     static_cast<uint32_t>(position.y()), zoom_settings.zoom_x,
-                                                     zoom_settings.zoom_y);
+    QRect picture = picture_rect();
+    if (!picture.contains(position)) return;
+    // The machine is told the point in MO5 screen coordinates, from the
+    // framebuffer pixel under the pointer: at the window's zoom, or in full
+    // screen at its own, so the light pen sees exactly what is shown.
+    const int zoom_x = full_screen_zoom_ > 0 ? full_screen_zoom_ : zoom_settings.zoom_x;
+    const int zoom_y = full_screen_zoom_ > 0 ? full_screen_zoom_ : zoom_settings.zoom_y;
+    const PenPoint point = pen_point_in_drawing_area(static_cast<uint32_t>(position.x() - picture.x()),
+                                                     static_cast<uint32_t>(position.y() - picture.y()), zoom_x, zoom_y);
     mouse_state.pen_x = point.x;
     mouse_state.pen_y = point.y;
 }
@@ -276,7 +411,7 @@ void DisplayWidget::mouseDoubleClickEvent(QMouseEvent* event) {
 
 void DisplayWidget::mouseReleaseEvent(QMouseEvent* event) {
     // A release outside the drawing area is not seen either.
-    if (!rect().contains(event->position().toPoint())) return;
+    if (!picture_rect().contains(event->position().toPoint())) return;
     if (event->button() == Qt::LeftButton) mouse_state.mouse_button = false;
 }
 
@@ -291,7 +426,7 @@ MainWindow::MainWindow() {
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
     setObjectName(QStringLiteral("VESKAWindowClass"));
-    setWindowTitle(QString::fromLatin1(WINDOW_TITLE));
+    update_title();
     setWindowIcon(QIcon(QString::fromLatin1(ICON_RESOURCE_PATH)));
     build_menu();
     // Cassette and cartridge images can be dropped on the window.
@@ -348,7 +483,7 @@ void MainWindow::build_menu() {
     for (const MenuItem& item : MENU_ITEMS) {
         if (popup_text == nullptr || std::string_view(popup_text) != item.popup) {
             popup_text = item.popup;
-            popup = bar->addMenu(QString::fromLatin1(item.popup));
+            popup = bar->addMenu(ui_text(item.popup));
             // The keyboard goes to the popup: held keys are released; once
             // no popup is left open it comes back to the drawing area.
             connect(popup, &QMenu::aboutToShow, this, [this] { display_->release_held_keys(); });
@@ -358,11 +493,27 @@ void MainWindow::build_menu() {
             popup->addSeparator();
             continue;
         }
-        QAction* action = popup->addAction(QString::fromLatin1(item.text));
+        if (item.submenu) {
+            QMenu* submenu = popup->addMenu(ui_text(item.text));
+            submenu->setObjectName(QString::number(item.id));
+            submenu->menuAction()->setObjectName(QString::number(item.id));
+            submenu->menuAction()->setProperty("id", item.id);
+            actions_[item.id] = submenu->menuAction();
+            recent_menu_ = submenu;
+            connect(submenu, &QMenu::aboutToShow, this, [this] { fill_recent_menu(); });
+            continue;
+        }
+        QAction* action = popup->addAction(ui_text(item.text));
         action->setObjectName(QString::number(item.id));
         action->setProperty("id", item.id);
         action->setEnabled(item.enabled);
         action->setCheckable(item.checkable);
+        if (item.shortcut != nullptr) {
+            action->setShortcut(QKeySequence(QString::fromLatin1(item.shortcut)));
+            // Also while the menu bar is hidden (full screen).
+            action->setShortcutContext(Qt::WindowShortcut);
+            addAction(action);
+        }
         int id = item.id;
         connect(action, &QAction::triggered, this, [this, id] { run_command(id); });
         actions_[item.id] = action;
@@ -377,9 +528,12 @@ QAction* MainWindow::menu_action(int id) const {
 void MainWindow::start_up() {
     main_window = reinterpret_cast<PlatformWindow*>(static_cast<QWidget*>(this));
     set_program_directory();
+    apply_remembered_settings();
     create_framebuffer_bitmap();
     deliver_reports();
     open_audio();
+    // Sound is recorded as the device receives it: only with a device.
+    platform_enable_menu_item(MENU_RECORD_SOUND, audio_output.sink != nullptr);
     start_machine();
     deliver_reports();
     pacing_timer.post_run_frame.store(post_run_frame_event);
@@ -388,8 +542,34 @@ void MainWindow::start_up() {
     gamepads_open();
 }
 
+void MainWindow::apply_remembered_settings() {
+    WindowPlace place;
+    load_settings(place);
+    // The window grows from its first size by as much as the drawing area.
+    if (place.zoom_x != zoom_settings.zoom_x || place.zoom_y != zoom_settings.zoom_y) {
+        apply_zoom(place.zoom_x, place.zoom_y);
+    }
+    if (QAction* action = menu_action(MENU_CYCLE_TIMING)) action->setChecked(timing_settings.cycle_timing);
+    if (QAction* action = menu_action(MENU_KEYS_BY_CHARACTER)) action->setChecked(input_settings.keys_by_character);
+    update_tape_menu(device_settings.tape_unit);
+    // Where it was, if that place is still on a screen.
+    if (place.position) {
+        for (const QScreen* screen : QGuiApplication::screens()) {
+            if (screen->availableGeometry().contains(*place.position)) {
+                move(*place.position);
+                break;
+            }
+        }
+    }
+}
+
 void MainWindow::shut_down() {
     if (closed_) return;
+    // The settings as they are, with the window's place; a recording is
+    // put in place as it stands.
+    save_settings(full_screen_ ? normal_position_ : pos());
+    std::string ignored;
+    stop_sound_recording(ignored);
     closed_ = true;
     stop_timers();
     close_audio();
@@ -407,12 +587,14 @@ void MainWindow::customEvent(QEvent* event) {
     if (!closed_ && !paused_ && !debugger.stopped) {
         in_frame_ = true;
         gamepads_poll();
+        typing_.before_frame();
         run_frame(FRAME_INSTRUCTIONS);
         // The frame's messages, in the order it raised them; no frame starts
         // while one is open, as the pending frame is done only afterwards.
         deliver_reports();
         in_frame_ = false;
         ++frames_run;
+        display_->frame_done();
         if (debugger.stopped) debugger_stopped();
     }
     pacing_frame_done();
@@ -453,11 +635,25 @@ void MainWindow::frame_message_raised() {
 void MainWindow::frame_message_answered() {
     answered_before_ = true;
     last_answer_.start();
-    if (repeated_message_) paused_ = true;
+    if (repeated_message_) {
+        paused_ = true;
+        update_title();
+    }
     repeated_message_ = false;
 }
 
-void MainWindow::resume() { paused_ = false; }
+void MainWindow::resume() {
+    if (!paused_) return;
+    paused_ = false;
+    update_title();
+}
+
+void MainWindow::update_title() {
+    QString title = ui_text(WINDOW_TITLE);
+    // Until it goes on, the title says the machine is paused.
+    if (paused_) title += QStringLiteral(" - ") + QCoreApplication::translate("veska", "paused");
+    setWindowTitle(title);
+}
 
 void MainWindow::close_now() {
     if (closed_) return;
@@ -529,20 +725,25 @@ void MainWindow::dropEvent(QDropEvent* event) {
     open_files(std::move(paths));
 }
 
-void MainWindow::open_files(std::vector<std::string> paths) {
-    if (paths.empty()) return;
-    QTimer::singleShot(0, this, [this, paths = std::move(paths)]() mutable {
+void MainWindow::open_files(std::vector<std::string> paths, std::u32string typed) {
+    if (paths.empty() && typed.empty()) return;
+    QTimer::singleShot(0, this, [this, paths = std::move(paths), typed = std::move(typed)]() mutable {
         if (closed_) return;
         // A modal window runs its own loop, maybe inside a frame (a hook's
         // message): the files wait until it has gone.
         if (QApplication::activeModalWidget() != nullptr) {
-            QTimer::singleShot(50, this, [this, paths = std::move(paths)]() mutable { open_files(std::move(paths)); });
+            QTimer::singleShot(50, this, [this, paths = std::move(paths), typed = std::move(typed)]() mutable {
+                open_files(std::move(paths), std::move(typed));
+            });
             return;
         }
         for (const std::string& path : paths) {
             open_outside_file(path);
             deliver_reports();
         }
+        if (!paths.empty()) save_settings();
+        // The ROM (or the cartridge just loaded) starts first.
+        if (!typed.empty()) type_text(typed, TYPING_BOOT_FRAMES);
     });
 }
 
@@ -580,6 +781,16 @@ void MainWindow::run_command(int id) {
     // Menu commands run between frames, so a load replaces the machine whole.
     case MENU_SAVE_STATE: state_save_command(); break;
     case MENU_LOAD_STATE: state_load_command(); break;
+    case MENU_FULL_SCREEN: set_full_screen(!full_screen_); break;
+    case MENU_KEYS_BY_CHARACTER:
+        input_settings.keys_by_character = !input_settings.keys_by_character;
+        if (QAction* action = menu_action(MENU_KEYS_BY_CHARACTER)) action->setChecked(input_settings.keys_by_character);
+        break;
+    case MENU_PASTE_TEXT: type_text(QGuiApplication::clipboard()->text().toStdU32String()); break;
+    case MENU_CLEAR_RECENT_FILES: recent_files.paths.clear(); break;
+    case MENU_SAVE_SCREENSHOT: save_screenshot_command(); break;
+    case MENU_RECORD_SOUND: record_sound_command(); break;
+    case MENU_STOP_RECORDING: stop_recording_command(); break;
     case MENU_DEBUG: open_debugger(); break;
     default: break;  // "&Help" and unknown ids do nothing
     }
@@ -587,6 +798,9 @@ void MainWindow::run_command(int id) {
     if (debugger_window_ != nullptr && debugger.stopped) debugger_window_->refresh();
     // What the command reported, once it is done.
     deliver_reports();
+    // What the command changed is remembered at once (the window may have
+    // gone meanwhile: a fatal message, Exit).
+    if (!closed_) save_settings();
 }
 
 void MainWindow::apply_zoom(int zoom_x, int zoom_y) {

@@ -138,6 +138,7 @@ struct HostKey {
     uint16_t host_index;
     uint8_t mo5_key;
     const char* legend;  // as the Keyboard layout dialog labels the key
+    const char* pc_key;  // the PC key at that place, as a US keyboard labels it
 };
 extern const HostKey HostKeyTable[MO5_KEY_COUNT];
 struct ScancodeMap {
@@ -147,6 +148,44 @@ extern ScancodeMap scancode_map;
 
 void key_event(uint16_t host_index, bool down);
 void rebuild_scancode_map();
+
+// text_keys.cpp
+// The key that types a character on the MO5, and whether Shift is held.
+struct TypedKey {
+    uint8_t mo5_key = 0;
+    bool shift = false;
+};
+// The MO5 key of `c` (ASCII; '\n' is Ent); false if the MO5's keyboard
+// cannot type it (accented letters, '~', '`', '{', ...).
+bool mo5_key_for_character(char32_t c, TypedKey& key);
+// The host key index that drives an MO5 key (its HostKeyTable row), and the
+// one of the MO5's Shift.
+uint16_t host_key_for_mo5_key(uint8_t mo5_key);
+uint16_t host_key_shift();
+// A command line's text to type, with "\n" as a newline (Ent).
+std::string typed_text_argument(const std::string& text);
+
+// Frames after a reset before typed text starts: the ROM is ready for keys.
+constexpr uint64_t TYPING_BOOT_FRAMES = 50;
+// Frames a typed key is held, and then released before the next one: the
+// ROM sees each press and each release in its frame-interrupt scans.
+constexpr uint64_t TYPING_HOLD_FRAMES = 3;
+// One key change of a typed text, `frame` frames after typing begins.
+struct TypingStep {
+    uint64_t frame = 0;
+    uint16_t host_key = 0;
+    bool down = false;
+};
+struct TypingPlan {
+    std::vector<TypingStep> steps;  // by frame; within a frame, in order
+    uint64_t frames = 0;            // frames the whole text takes
+    size_t skipped = 0;             // characters the MO5 cannot type
+    char32_t first_skipped = 0;
+};
+// Each character's key (with Shift, if it needs it) pressed for `hold`
+// frames and released for `hold` frames; a line end ("\n", "\r\n", "\r")
+// is Ent; the characters the MO5 cannot type are skipped and counted.
+TypingPlan plan_typing(const std::u32string& text, uint64_t hold = TYPING_HOLD_FRAMES);
 
 // reset.cpp
 void hard_reset();

@@ -43,16 +43,18 @@ struct HostFileAccess {
     bool create = true;  // a missing file is created empty
 };
 
-// Opens a regular file or a character device and takes an exclusive lock so
-// that no other program can open it at the same time. Positioned at the
-// start. False on any failure (the lock held elsewhere included), at once.
+// Opens a regular file or a character device and locks it: a lock of its
+// own for writing, so that no other program can open it at the same time,
+// a shared one for reading only, so that other readers may open it too
+// while a writer may not. Positioned at the start. False on any failure
+// (a lock held elsewhere that excludes this one included), at once.
 // A device is read without ever waiting: when it has no byte ready, the
 // read finds the end of the file (host_file_read's 0), as past the end of a
 // tape; a write that it cannot take at once fails.
 bool host_file_open_exclusive(HostFile& file, const std::string& path, HostFileAccess access = {});
 
-// Opens an existing regular file for reading only, with the exclusive lock
-// of host_file_open_exclusive. Never creates, never waits: the open does not
+// Opens an existing regular file for reading only, with the shared lock of
+// host_file_open_exclusive. Never creates, never waits: the open does not
 // block (a FIFO is refused once fstat has seen it). False on any failure.
 bool host_file_open_existing_locked(HostFile& file, const std::string& path);
 

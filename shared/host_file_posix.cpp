@@ -1,5 +1,5 @@
 // Host files on POSIX systems: open(2), read(2), write(2), lseek(2), and an
-// flock(2) lock standing for the Win32 "no sharing" open of a K7 file.
+// flock(2) lock on a K7 file: one writer alone, or any number of readers.
 //
 // Every open of an input is non-blocking (a FIFO would otherwise wait for a
 // writer for ever); what was opened is then looked at with fstat(2), refused
@@ -215,7 +215,9 @@ bool host_file_open_exclusive(HostFile& file, const std::string& path, HostFileA
     if (fd < 0 && errno == ENOENT && access.create) fd = open(path.c_str(), flags | O_CREAT, 0666);
     if (fd < 0) return failed(file, open_error(path, errno));
     if (!accept_opened(file, fd, true)) return false;
-    if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    // Readers share the file; a writer has it alone, and is refused while
+    // anyone else reads or writes it.
+    if (flock(fd, (access.write ? LOCK_EX : LOCK_SH) | LOCK_NB) != 0) {
         int error = errno == EWOULDBLOCK ? HOST_FILE_LOCKED : errno;
         host_file_close(file);
         return failed(file, error);

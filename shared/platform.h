@@ -42,12 +42,15 @@ struct OpenFileRequest {
     bool read_only_checked = true;    // its initial state
     bool create_prompt = false;       // a missing name asks to create the file
     bool save = false;                // a save dialog: an existing name asks before it is replaced
+    std::string option_text;          // not empty: a check box of the caller's, with this text
+    bool option_checked = false;      // its initial state
 };
 
 struct OpenFileResult {
     bool accepted = false;   // false: the user cancelled
     std::string path;
     bool read_only = false;  // the read-only choice when the dialog closed
+    bool option = false;     // the caller's check box when the dialog closed
 };
 
 OpenFileResult platform_open_file_dialog(const OpenFileRequest& request);

@@ -109,5 +109,15 @@ constexpr int MENU_SAVE_STATE = 9022;
 constexpr int MENU_LOAD_STATE = 9023;
 constexpr int MENU_ABOUT = 9031;
 constexpr int MENU_HELP = 9032;
+// The desktop's own items, after those above in their popups.
+constexpr int MENU_FULL_SCREEN = 9016;
+constexpr int MENU_KEYS_BY_CHARACTER = 9017;
+constexpr int MENU_PASTE_TEXT = 9024;
+constexpr int MENU_SAVE_SCREENSHOT = 9025;
+constexpr int MENU_RECORD_SOUND = 9026;
+constexpr int MENU_STOP_RECORDING = 9027;
+constexpr int MENU_RECENT_FILES = 9040;        // the popup
+constexpr int MENU_RECENT_FILE_FIRST = 9041;   // its files, 9041-9048
+constexpr int MENU_CLEAR_RECENT_FILES = 9049;
 
 }  // namespace veska

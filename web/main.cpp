@@ -199,7 +199,7 @@ EMSCRIPTEN_KEEPALIVE void veska_set_devices(int flags) {
 EMSCRIPTEN_KEEPALIVE int veska_type(const char* text, double start) {
     WebPacing& pacing = web_pacing;
     const uint64_t from = start > 0 ? static_cast<uint64_t>(start) : pacing.frames_run;
-    std::vector<TypedKey> keys;
+    std::vector<ScheduledKey> keys;
     std::string error;
     if (!schedule_text(text, from, TYPE_HOLD_FRAMES, keys, error)) {
         std::fprintf(stderr, "type: %s\n", error.c_str());

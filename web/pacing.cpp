@@ -30,7 +30,7 @@ uint8_t frame_samples[AUDIO_BUFFER_BYTES];
 void apply_typed_keys(uint64_t frame) {
     WebPacing& pacing = web_pacing;
     while (pacing.next_typed < pacing.typing.size() && pacing.typing[pacing.next_typed].frame <= frame) {
-        const TypedKey& key = pacing.typing[pacing.next_typed++];
+        const ScheduledKey& key = pacing.typing[pacing.next_typed++];
         key_event(key.host_index, key.down);
     }
     if (pacing.next_typed == pacing.typing.size()) {

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "machine.h"
+
 namespace veska {
 
 // free_rom.cpp (generated): the free boot ROM.
@@ -32,19 +34,20 @@ struct KeyCode {
 };
 const std::vector<KeyCode>& known_key_codes();
 
-// typing.cpp: text typed on the MO5 keyboard as veska-run's --type does it:
-// each character's key pressed at a frame, released `hold` frames later,
-// and the next key `hold` frames after that; "\n" is Ent.
-constexpr uint64_t TYPE_HOLD_FRAMES = 3;
-constexpr uint64_t TYPE_START_FRAME = 50;
-struct TypedKey {
+// typing.cpp: text typed on the MO5 keyboard as veska-run's --type does it,
+// from the one text-to-keys table (plan_typing): each character's key (with
+// the MO5's Shift where it needs it) pressed at a frame, released `hold`
+// frames later, and the next key `hold` frames after that; "\n" is Ent.
+constexpr uint64_t TYPE_HOLD_FRAMES = TYPING_HOLD_FRAMES;
+constexpr uint64_t TYPE_START_FRAME = TYPING_BOOT_FRAMES;
+struct ScheduledKey {
     uint64_t frame;
     uint16_t host_index;
     bool down;
 };
 // The key events of `text` from frame `start` on, in frame order; false
 // (with the character named in `error`) when a character has no MO5 key.
-bool schedule_text(const std::string& text, uint64_t start, uint64_t hold, std::vector<TypedKey>& keys,
+bool schedule_text(const std::string& text, uint64_t start, uint64_t hold, std::vector<ScheduledKey>& keys,
                    std::string& error);
 
 // platform_web.cpp: the emulation's reports as page dialogs and menu states,
@@ -79,7 +82,7 @@ struct WebPacing {
     double draw_credit_ms = 0.0;
     uint64_t frames_run = 0;
     uint64_t stop_at_frame = 0;   // 0: none; else frames stop there (tests, demos)
-    std::vector<TypedKey> typing; // scripted keys still to come, by frame
+    std::vector<ScheduledKey> typing; // scripted keys still to come, by frame
     size_t next_typed = 0;
     bool picture_dirty = true;
     bool speaker_changed = false; // the Devices dialog changed the speaker since the last frame

@@ -653,6 +653,7 @@ TEST_F(StateTest, SaveOntoAFifoNeverWaitsForEver) {
 TEST_F(StateTest, MenuCommands) {
     make_busy_machine(directory.file("tape.k7"), true);
     const std::string path = directory.file("menu.vst");
+    file_folders = FileFolders{};
     headless_platform.file_choices.push_back(OpenFileResult{true, path, false});
     state_save_command();
     state_save_command();  // cancelled
@@ -663,7 +664,8 @@ TEST_F(StateTest, MenuCommands) {
         EXPECT_EQ(request.filters[0].description, "VESKA state (*.vst)");
         EXPECT_EQ(request.filters[0].pattern, "*.vst");
         EXPECT_EQ(request.default_extension, "vst");
-        EXPECT_EQ(request.initial_directory, program_directory);
+        // The home folder at first, then the folder the state was saved in.
+        EXPECT_EQ(request.initial_directory, i == 0 ? home_folder() : directory.path().string() + "/");
         EXPECT_TRUE(request.save);
         EXPECT_EQ(request.owner, main_window);
     }

@@ -219,17 +219,35 @@ TEST_F(TapeTest, OpenWhileOpenIsRefusedToAnotherProgram) {
     host_file_close(second);
 }
 
-TEST_F(TapeTest, WriteProtectedTapeIsOpenedForReadingOnlyAndLocked) {
+TEST_F(TapeTest, WriteProtectedTapeIsOpenedForReadingOnlyAndShared) {
+    // Readers share a tape (two programs playing the same K7 write-protected);
+    // a writer has it alone: a second writer, or a writer while it is read,
+    // is refused, and so is a reader while it is written.
     std::string path = k7({4, 5});
-    for (bool write_protected : {true, false}) {
-        open_k7(path, write_protected);
+    struct Case {
+        bool write_protected;  // how this program has it
+        bool second_writes;    // how another program asks for it
+        bool second_opens;
+    };
+    const Case cases[] = {
+        {true, false, true},
+        {true, true, false},
+        {false, false, false},
+        {false, true, false},
+    };
+    for (const Case& c : cases) {
+        open_k7(path, c.write_protected);
         ASSERT_TRUE(host_file_is_open(tape_drive.file));
         int access = fcntl(static_cast<int>(tape_drive.file.handle), F_GETFL) & O_ACCMODE;
-        EXPECT_EQ(access, write_protected ? O_RDONLY : O_RDWR) << write_protected;
+        EXPECT_EQ(access, c.write_protected ? O_RDONLY : O_RDWR) << c.write_protected;
         HostFile second;
-        EXPECT_FALSE(host_file_open_exclusive(second, path, {.write = false, .create = false})) << write_protected;
-        EXPECT_EQ(host_file_error_text(second.error), "Is in use by another program");
+        EXPECT_EQ(host_file_open_exclusive(second, path, {.write = c.second_writes, .create = false}), c.second_opens)
+            << c.write_protected << c.second_writes;
+        if (!c.second_opens) {
+            EXPECT_EQ(host_file_error_text(second.error), "Is in use by another program");
+        }
         EXPECT_EQ(tape_read_byte(), 4);
+        host_file_close(second);
         tape_close();
     }
     EXPECT_TRUE(headless().messages.empty());

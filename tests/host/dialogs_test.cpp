@@ -16,7 +16,9 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTemporaryDir>
+#include <QStyle>
 #include <QTest>
+#include <QTranslator>
 #include <QTimer>
 #include <array>
 #include <cmath>
@@ -52,6 +54,7 @@ private Q_SLOTS:
     void keyboard_dialog();
     void about_dialog();
     void dialogs_sit_at_30_20_of_the_client_area();
+    void french_window_and_messages();
     void texts_fit_their_places_data();
     void texts_fit_their_places();
     void machine_runs_behind_modal_windows_data();
@@ -144,6 +147,24 @@ QRect in_dialog_units(const QFont& font, int x, int y, int width, int height) {
 // What a title bar needs to show a caption whole: the caption in the bold
 // face the window manager draws it in, with a fifth to spare, and eight
 // line heights for the icon, the three frame buttons and the margins.
+// The French translation installed for as long as it lives.
+class FrenchTexts {
+public:
+    explicit FrenchTexts(bool wanted) {
+        if (wanted && translator_.load(QStringLiteral(":/i18n/veska_fr.qm"))) {
+            installed_ = QCoreApplication::installTranslator(&translator_);
+        }
+    }
+    ~FrenchTexts() {
+        if (installed_) QCoreApplication::removeTranslator(&translator_);
+    }
+    bool loaded() const { return installed_; }
+
+private:
+    QTranslator translator_;
+    bool installed_ = false;
+};
+
 int title_bar_width(const QWidget* dialog) {
     QFont bold = dialog->font();
     bold.setBold(true);
@@ -244,7 +265,7 @@ void DialogsTest::speed_dialog_controls() {
     });
     run_with(*window, MENU_SPEED, script);
     QCOMPARE(seen.caption, QStringLiteral("Speed tuning"));
-    QCOMPARE(seen.display, QStringLiteral("10"));
+    QCOMPARE(seen.display, QStringLiteral("50"));
     QCOMPARE(seen.speed, QStringLiteral("100"));
     QVERIFY(seen.right_aligned);
     QVERIFY(seen.digits_only);
@@ -341,7 +362,7 @@ void DialogsTest::speed_dialog_ranges() {
         QVERIFY(messages[0].stays_on_top);
         QVERIFY(open_after_warning);
         QCOMPARE(speed_settings.speed_percent, 100u);
-        QCOMPARE(speed_settings.display_fps, 10u);
+        QCOMPARE(speed_settings.display_fps, 50u);
     }
 }
 
@@ -395,10 +416,11 @@ void DialogsTest::speed_dialog_restore_default() {
     run_with(*window, MENU_SPEED, script);
     QVERIFY(closed_at_once);
     QCOMPARE(result, 663);
+    // 50 pictures a second, the MO5's own; 10 stays selectable.
     QCOMPARE(speed_settings.speed_percent, 100u);
-    QCOMPARE(speed_settings.display_fps, 10u);
+    QCOMPARE(speed_settings.display_fps, 50u);
     QCOMPARE(pacing_timer.period_ms, 20u);
-    QCOMPARE(display_objects.display_timer->interval(), 100);
+    QCOMPARE(display_objects.display_timer->interval(), 20);
     QCOMPARE(instructions_per_sample, 17u);
 }
 
@@ -586,6 +608,7 @@ void DialogsTest::keyboard_dialog() {
         bool has_stop = false, has_space = false, has_basic = false;
         QRect enter_geometry, expected_enter_geometry;
         QString labels;
+        bool picture_inside = false, picture_below = false;
         bool open_after_key = false;
         int result = -1;
     } seen;
@@ -603,6 +626,11 @@ void DialogsTest::keyboard_dialog() {
         if (QPushButton* enter = shown(dialog, "Ent")) seen.enter_geometry = enter->geometry();
         seen.expected_enter_geometry = in_dialog_units(dialog->font(), 184, 22, 14, 22);
         seen.labels = label_texts(dialog);
+        // The picture of the PC keys at the MO5's places, below the dialog's own keys.
+        if (auto* picture = dialog->findChild<QWidget*>(QStringLiteral("keyboard_picture"))) {
+            seen.picture_inside = dialog->rect().contains(picture->geometry()) && picture->width() > dialog->width() / 2;
+            seen.picture_below = picture->y() > in_dialog_units(dialog->font(), 10, 80, 290, 10).bottom();
+        }
         if (QPushButton* key = shown(dialog, "A")) key->click();  // a key button does nothing
         seen.open_after_key = dialog->isVisible();
         dialog->close();  // the close box: Cancel
@@ -618,7 +646,11 @@ void DialogsTest::keyboard_dialog() {
     QVERIFY(seen.has_space);
     QVERIFY(seen.has_basic);
     QCOMPARE(seen.enter_geometry, seen.expected_enter_geometry);
-    QCOMPARE(seen.labels, QString::fromUtf8("\u00e9|\u00e8|\u00f9|\u00e7|\u00e0|Joysticks|This dialog box is under construction..."));
+    // The dialog's own texts, then the title of the picture below them.
+    QCOMPARE(seen.labels, QString::fromUtf8("\u00e9|\u00e8|\u00f9|\u00e7|\u00e0|Joysticks|This dialog box is under construction..."
+                                            "|Where the MO5's keys are on the PC keyboard (blue):"));
+    QVERIFY(seen.picture_inside);
+    QVERIFY(seen.picture_below);
     QVERIFY(seen.open_after_key);
     QCOMPARE(seen.result, IDCANCEL);
 }
@@ -672,19 +704,48 @@ void DialogsTest::dialogs_sit_at_30_20_of_the_client_area() {
     QCOMPARE(position, expected);
 }
 
+void DialogsTest::french_window_and_messages() {
+    FrenchTexts translation(true);
+    QVERIFY(translation.loaded());
+    std::vector<SeenMessage> seen;
+    auto window = open_main_window(&seen);
+    QCOMPARE(window->windowTitle(), QString::fromUtf8("VESKA - \u00e9mulateur Thomson MO5"));
+    QList<QAction*> popups = window->menuBar()->actions();
+    QCOMPARE(popups[0]->text(), QStringLiteral("&Fichier"));
+    QCOMPARE(popups[2]->text(), QStringLiteral("O&utils"));
+    QCOMPARE(window->menu_action(MENU_OPEN_K7)->text(), QStringLiteral("&Ouvrir une k7"));
+    QCOMPARE(window->menu_action(MENU_PASTE_TEXT)->text(), QStringLiteral("&Coller du texte"));
+    // The start-up's message, in French.
+    QCOMPARE(seen.at(0).text, QString::fromUtf8("Impossible d\u2019ouvrir la sortie son"));
+    QCOMPARE(seen.at(0).caption, QStringLiteral("Erreur VESKA"));
+    // Messages with a number or a reason keep them.
+    QCOMPARE(ui_message_text("Illegal 6809 operation code\nCode = 01 at PC = 2000"),
+             QString::fromUtf8("Code d\u2019op\u00e9ration 6809 ill\u00e9gal\nCode = 01 \u00e0 PC = 2000"));
+    QCOMPARE(ui_message_text("State file error: /x/a.vst: not a state file"),
+             QString::fromUtf8("Erreur de fichier d\u2019\u00e9tat : /x/a.vst: not a state file"));
+    QCOMPARE(ui_message_text("K7 is write protected"), QString::fromUtf8("La K7 est prot\u00e9g\u00e9e en \u00e9criture"));
+}
+
 void DialogsTest::texts_fit_their_places_data() {
     QTest::addColumn<int>("command");
     QTest::addColumn<QSize>("units");  // the dialog's size in dialog units
-    QTest::newRow("speed") << MENU_SPEED << QSize(170, 75);
-    QTest::newRow("keyboard") << MENU_KEYBOARD << QSize(310, 100);
-    QTest::newRow("devices") << MENU_DEVICES << QSize(85, 85);
-    QTest::newRow("zoom") << MENU_ZOOM << QSize(100, 85);
-    QTest::newRow("about") << MENU_ABOUT << QSize(140, 85);
+    QTest::addColumn<bool>("french");
+    for (bool french : {false, true}) {
+        const char* language = french ? " in French" : "";
+        QTest::addRow("speed%s", language) << MENU_SPEED << QSize(170, 75) << french;
+        QTest::addRow("keyboard%s", language) << MENU_KEYBOARD << QSize(310, 100) << french;
+        QTest::addRow("devices%s", language) << MENU_DEVICES << QSize(85, 85) << french;
+        QTest::addRow("zoom%s", language) << MENU_ZOOM << QSize(100, 85) << french;
+        QTest::addRow("about%s", language) << MENU_ABOUT << QSize(140, 85) << french;
+    }
 }
 
 void DialogsTest::texts_fit_their_places() {
     QFETCH(int, command);
     QFETCH(QSize, units);
+    QFETCH(bool, french);
+    FrenchTexts translation(french);
+    QVERIFY(!french || translation.loaded());
     auto window = open_main_window();
     QStringList clipped;
     QSize size, least;
@@ -697,6 +758,16 @@ void DialogsTest::texts_fit_their_places() {
         for (auto* label : dialog->findChildren<QLabel*>()) texts << label;
         for (auto* box : dialog->findChildren<QCheckBox*>()) texts << box;
         for (auto* radio : dialog->findChildren<QRadioButton*>()) texts << radio;
+        // The dialog's own buttons (the keys of the keyboard are the MO5's):
+        // the text within the button's frame.
+        for (auto* button : dialog->findChildren<QPushButton*>()) {
+            int id = button->objectName().toInt();
+            if (id >= 100 && id < 200) continue;
+            QString plain = button->text().remove(QLatin1Char('&'));
+            int frame = button->style()->pixelMetric(QStyle::PM_ButtonMargin, nullptr, button) +
+                        2 * button->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, button);
+            if (button->fontMetrics().horizontalAdvance(plain) + frame > button->width()) clipped << button->text();
+        }
         for (QWidget* text : texts) {
             QRect place = text->geometry();
             if (place.width() < text->sizeHint().width() || !dialog->rect().contains(place)) {
@@ -728,7 +799,12 @@ void DialogsTest::texts_fit_their_places() {
     });
     run_with(*window, command, script);
     QVERIFY2(clipped.isEmpty(), qPrintable(clipped.join(", ")));
-    QCOMPARE(size.height(), least.height());
+    // The keyboard's picture of the PC keys makes its dialog taller.
+    if (command == MENU_KEYBOARD) {
+        QVERIFY(size.height() > least.height());
+    } else {
+        QCOMPARE(size.height(), least.height());
+    }
     QVERIFY(size.width() >= least.width());
     QVERIFY(centre_offset <= 1);
 }

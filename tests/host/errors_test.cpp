@@ -77,7 +77,8 @@ void ErrorsTest::repeated_error_pauses() {
         QCOMPARE(message.modality, Qt::ApplicationModal);
         QVERIFY(message.stays_on_top);
     }
-    // Paused: no frame runs, no box comes, the picture stays.
+    // Paused: the title says so; no frame runs, no box comes, the picture stays.
+    QCOMPARE(window->windowTitle(), QStringLiteral("VESKA - Thomson MO5 emulator - paused"));
     QCOMPARE(frames_during(*window, 300), uint64_t{0});
     QCOMPARE(seen.size(), size_t{2});
     QVERIFY(display_objects.display_timer->isActive());
@@ -122,6 +123,7 @@ void ErrorsTest::resume() {
     // A command that mends the machine: it runs on.
     window->run_command(MENU_HARD_RESET);
     QVERIFY(!window->paused());
+    QCOMPARE(window->windowTitle(), QStringLiteral("VESKA - Thomson MO5 emulator"));
     QVERIFY(frames_during(*window, 300) > 0);
     QCOMPARE(seen.size(), size_t{3});
 }

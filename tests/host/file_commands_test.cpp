@@ -4,6 +4,9 @@
 // the headless platform, whose dialogs are answered from queued choices.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cstdlib>
 #include <filesystem>
 
 #include "cpu.h"
@@ -25,6 +28,7 @@ protected:
         rom.set_vector(0xFFFE, 0xF000);
         boot(directory, rom);
         headless_reset();
+        file_folders = FileFolders{};
     }
     void TearDown() override { tape_close(); }
     void choose(const std::string& path, bool read_only) {
@@ -43,7 +47,7 @@ TEST_F(FileCommandsTest, TapeDialogRequest) {
     EXPECT_EQ(request.filters[0].pattern, "*.k7");
     EXPECT_EQ(request.filters[1].description, "All Files (*.*)");
     EXPECT_EQ(request.filters[1].pattern, "*.*");
-    EXPECT_EQ(request.initial_directory, program_directory);
+    EXPECT_EQ(request.initial_directory, home_folder());
     EXPECT_EQ(request.default_extension, "k7");
     EXPECT_TRUE(request.show_read_only);
     EXPECT_TRUE(request.read_only_checked);
@@ -82,7 +86,7 @@ TEST_F(FileCommandsTest, CartridgeDialogRequest) {
     EXPECT_EQ(request.filters[0].pattern, "*.rom");
     EXPECT_EQ(request.filters[1].description, "All Files (*.*)");
     EXPECT_EQ(request.filters[1].pattern, "*.*");
-    EXPECT_EQ(request.initial_directory, program_directory);
+    EXPECT_EQ(request.initial_directory, home_folder());
     EXPECT_EQ(request.default_extension, "rom");
     EXPECT_FALSE(request.show_read_only);
     EXPECT_FALSE(request.create_prompt);
@@ -258,6 +262,65 @@ TEST_F(FileCommandsTest, OtherOutsideFilesAreLeftAlone) {
     EXPECT_FALSE(host_file_is_open(tape_drive.file));
     EXPECT_EQ(cpu.PC, 0x1234);
     EXPECT_FALSE(std::filesystem::exists(directory.file("missing.txt")));
+}
+
+// Each dialog opens in the folder last used for its kind of file, else in
+// the home folder; never in the program's directory.
+TEST_F(FileCommandsTest, DialogFolders) {
+    const std::string home = directory.file("home");
+    const std::string games = directory.file("games");
+    const std::string locked = directory.file("locked");
+    for (const std::string& folder : {home, games, locked}) std::filesystem::create_directory(folder);
+    std::filesystem::permissions(locked, std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+    const char* saved_home = std::getenv("HOME");
+    const std::string old_home = saved_home != nullptr ? saved_home : "";
+    setenv("HOME", home.c_str(), 1);
+    EXPECT_EQ(home_folder(), home + "/");
+
+    struct Case {
+        const char* name;
+        std::string remembered;
+        bool writing;
+        std::string expected;
+        bool needs_permissions = false;  // root may write anywhere
+    };
+    const Case cases[] = {
+        {"nothing used yet", "", false, home + "/"},
+        {"the last folder", games + "/", false, games + "/"},
+        {"the last folder, to write", games + "/", true, games + "/"},
+        {"a folder that has gone", directory.file("gone") + "/", false, home + "/"},
+        {"a read-only folder, to read", locked + "/", false, locked + "/"},
+        {"a read-only folder, to write", locked + "/", true, home + "/", true},
+    };
+    for (const Case& c : cases) {
+        if (c.needs_permissions && geteuid() == 0) continue;
+        file_folders = FileFolders{};
+        file_folders.last[static_cast<int>(FileKind::STATE)] = c.remembered;
+        EXPECT_EQ(dialog_folder(FileKind::STATE, c.writing), c.expected) << c.name;
+        EXPECT_EQ(dialog_folder(FileKind::K7, c.writing), home + "/") << c.name << ": other kinds keep theirs";
+    }
+
+    // A choice is remembered for its kind, and the next dialog opens there.
+    file_folders = FileFolders{};
+    choose(games + "/a.k7", true);
+    tape_open();
+    load_cartridge();  // cancelled
+    tape_open();       // cancelled
+    ASSERT_EQ(headless_platform.file_requests.size(), 3u);
+    EXPECT_EQ(headless_platform.file_requests[0].initial_directory, home + "/");
+    EXPECT_EQ(headless_platform.file_requests[1].initial_directory, home + "/");
+    EXPECT_EQ(headless_platform.file_requests[2].initial_directory, games + "/");
+    // A file from outside counts as used too.
+    write_file(games + "/c.rom", std::vector<uint8_t>(16, 1));
+    EXPECT_TRUE(open_outside_file(games + "/c.rom"));
+    EXPECT_EQ(dialog_folder(FileKind::CARTRIDGE, false), games + "/");
+
+    std::filesystem::permissions(locked, std::filesystem::perms::owner_all);
+    if (saved_home != nullptr) {
+        setenv("HOME", old_home.c_str(), 1);
+    } else {
+        unsetenv("HOME");
+    }
 }
 
 }  // namespace

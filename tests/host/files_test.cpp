@@ -99,29 +99,38 @@ void FilesTest::command_line_data() {
     QTest::addColumn<CommandLine::Action>("action");
     QTest::addColumn<QStringList>("files");
     QTest::addColumn<QString>("error");
+    QTest::addColumn<bool>("no_settings");
+    QTest::addColumn<QString>("typed");
     using A = CommandLine::Action;
-    QTest::newRow("nothing") << QStringList{} << A::RUN << QStringList{} << QString();
+    QTest::newRow("nothing") << QStringList{} << A::RUN << QStringList{} << QString() << false << QString();
     QTest::newRow("files in order, any case")
-        << QStringList{"b.k7", "/x/GAME.ROM", "a.K7"} << A::RUN << QStringList{"b.k7", "/x/GAME.ROM", "a.K7"} << QString();
+        << QStringList{"b.k7", "/x/GAME.ROM", "a.K7"} << A::RUN << QStringList{"b.k7", "/x/GAME.ROM", "a.K7"} << QString() << false << QString();
     QTest::newRow("a name like an option after --")
-        << QStringList{"--", "-odd.k7"} << A::RUN << QStringList{"-odd.k7"} << QString();
-    QTest::newRow("UTF-8 name") << QStringList{"cassette é.k7"} << A::RUN << QStringList{"cassette é.k7"} << QString();
-    QTest::newRow("--help") << QStringList{"--help"} << A::HELP << QStringList{} << QString();
-    QTest::newRow("-h") << QStringList{"-h"} << A::HELP << QStringList{} << QString();
-    QTest::newRow("help over files") << QStringList{"notes.txt", "--help"} << A::HELP << QStringList{} << QString();
-    QTest::newRow("--version") << QStringList{"a.k7", "--version"} << A::VERSION << QStringList{} << QString();
+        << QStringList{"--", "-odd.k7"} << A::RUN << QStringList{"-odd.k7"} << QString() << false << QString();
+    QTest::newRow("UTF-8 name") << QStringList{"cassette é.k7"} << A::RUN << QStringList{"cassette é.k7"} << QString() << false << QString();
+    QTest::newRow("--help") << QStringList{"--help"} << A::HELP << QStringList{} << QString() << false << QString();
+    QTest::newRow("-h") << QStringList{"-h"} << A::HELP << QStringList{} << QString() << false << QString();
+    QTest::newRow("help over files") << QStringList{"notes.txt", "--help"} << A::HELP << QStringList{} << QString() << false << QString();
+    QTest::newRow("--version") << QStringList{"a.k7", "--version"} << A::VERSION << QStringList{} << QString() << false << QString();
     QTest::newRow("unknown option") << QStringList{"--bogus"} << A::USAGE_ERROR << QStringList{}
-                                    << QString("Unknown option 'bogus'.");
+                                    << QString("Unknown option 'bogus'.") << false << QString();
     QTest::newRow("unknown over help") << QStringList{"--help", "-x"} << A::USAGE_ERROR << QStringList{}
-                                       << QString("Unknown option 'x'.");
+                                       << QString("Unknown option 'x'.") << false << QString();
     QTest::newRow("--version takes no value") << QStringList{"--version=2"} << A::USAGE_ERROR << QStringList{}
-                                              << QString("Unexpected value after '--version'.");
+                                              << QString("Unexpected value after '--version'.") << false << QString();
     QTest::newRow("another kind") << QStringList{"a.k7", "notes.txt"} << A::USAGE_ERROR << QStringList{}
-                                  << QString("'notes.txt' is neither a cassette (.k7) nor a cartridge (.rom) image.");
+                                  << QString("'notes.txt' is neither a cassette (.k7) nor a cartridge (.rom) image.") << false << QString();
     QTest::newRow("standard input") << QStringList{"-"} << A::USAGE_ERROR << QStringList{}
-                                    << QString("'-' is neither a cassette (.k7) nor a cartridge (.rom) image.");
+                                    << QString("'-' is neither a cassette (.k7) nor a cartridge (.rom) image.") << false << QString();
     QTest::newRow("state file") << QStringList{"saved.vst"} << A::USAGE_ERROR << QStringList{}
-                                << QString("'saved.vst' is neither a cassette (.k7) nor a cartridge (.rom) image.");
+                                << QString("'saved.vst' is neither a cassette (.k7) nor a cartridge (.rom) image.") << false << QString();
+    QTest::newRow("--no-settings") << QStringList{"--no-settings", "a.k7"} << A::RUN << QStringList{"a.k7"} << QString()
+                                   << true << QString();
+    QTest::newRow("--type, \\n as Ent, the texts in turn")
+        << QStringList{"--type", "RUN\\n", "game.k7", "--type=A\\B"} << A::RUN << QStringList{"game.k7"} << QString()
+        << false << QString("RUN\nA\\B");
+    QTest::newRow("--type needs a value") << QStringList{"--type"} << A::USAGE_ERROR << QStringList{}
+                                          << QString("Missing value after '--type'.") << false << QString();
 }
 
 void FilesTest::command_line() {
@@ -129,6 +138,8 @@ void FilesTest::command_line() {
     QFETCH(CommandLine::Action, action);
     QFETCH(QStringList, files);
     QFETCH(QString, error);
+    QFETCH(bool, no_settings);
+    QFETCH(QString, typed);
     std::vector<std::string> words;
     for (const QString& argument : arguments) words.push_back(argument.toStdString());
     CommandLine parsed = parse_command_line(words);
@@ -137,11 +148,13 @@ void FilesTest::command_line() {
     for (const std::string& file : parsed.files) parsed_files << QString::fromStdString(file);
     QCOMPARE(parsed_files, files);
     QCOMPARE(QString::fromStdString(parsed.error), error);
+    QCOMPARE(parsed.no_settings, no_settings);
+    QCOMPARE(QString::fromStdString(parsed.typed_text), typed);
 }
 
 void FilesTest::help_and_usage_texts() {
     QString usage = QString::fromStdString(command_line_usage());
-    QCOMPARE(usage, QStringLiteral("Usage: veska [--help] [--version] [FILE.k7 | FILE.rom]...\n"));
+    QCOMPARE(usage, QStringLiteral("Usage: veska [--help] [--version] [--no-settings] [--type TEXT] [FILE.k7 | FILE.rom]...\n"));
     QString help = QString::fromStdString(command_line_help());
     QVERIFY(help.startsWith(usage));
     QVERIFY(help.contains(QStringLiteral("-h, --help")));

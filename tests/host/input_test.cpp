@@ -22,12 +22,19 @@ class InputTest : public QObject {
 
 private Q_SLOTS:
     void initTestCase() { QVERIFY(write_rom_beside_program()); }
-    void init() { reset_settings(); }
+    void init() {
+        reset_settings();
+        input_settings = InputSettings{};
+    }
 
     void host_key_index_data();
     void host_key_index();
     void keys_reach_the_mo5_data();
     void keys_reach_the_mo5();
+    void quick_press_lasts_whole_frames();
+    void quick_double_press_is_two_presses();
+    void keys_by_character_data();
+    void keys_by_character();
     void auto_repeat_keeps_the_key_down();
     void system_keys_stay_out_data();
     void system_keys_stay_out();
@@ -69,6 +76,14 @@ int held_keys() {
     int count = 0;
     for (uint8_t key : key_state.keys) count += key;
     return count;
+}
+
+// Waits until every MO5 key is up again: a released key stays down for the
+// machine until it has been down for KEY_MINIMUM_FRAMES frames since
+// `pressed_at` (the window's frame count at the press).
+bool keys_up_after_whole_frames(const MainWindow& window, uint64_t pressed_at) {
+    if (!wait_until([] { return held_keys() == 0; })) return false;
+    return window.frames_run - pressed_at >= KEY_MINIMUM_FRAMES;
 }
 
 }  // namespace
@@ -139,17 +154,132 @@ void InputTest::keys_reach_the_mo5() {
     QWidget* display = window->display();
     auto qt_key = static_cast<Qt::Key>(key);
     auto qt_modifiers = Qt::KeyboardModifiers(modifiers);
+    const uint64_t pressed_at = window->frames_run;
     QVERIFY(send_key(display, QEvent::KeyPress, qt_key, qt_modifiers, native));
     QCOMPARE(key_state.keys[mo5_key], uint8_t{1});
     QCOMPARE(held_keys(), 1);
     QVERIFY(send_key(display, QEvent::KeyRelease, qt_key, qt_modifiers, native));
+    QVERIFY(keys_up_after_whole_frames(*window, pressed_at));
     QCOMPARE(key_state.keys[mo5_key], uint8_t{0});
-    QCOMPARE(held_keys(), 0);
+}
+
+void InputTest::quick_double_press_is_two_presses() {
+    // At 10 %, a double tap between two frames: down, up and down again for
+    // the machine, each for KEY_MINIMUM_FRAMES whole frames.
+    set_speed(10, 50);
+    auto window = open_main_window();
+    QWidget* display = window->display();
+    QVERIFY(wait_until([&] { return window->frames_run > 0; }));
+    const uint64_t pressed_at = window->frames_run;
+    for (int tap = 0; tap < 2; ++tap) {
+        send_key(display, QEvent::KeyPress, Qt::Key_X, Qt::NoModifier, x11(45));
+        send_key(display, QEvent::KeyRelease, Qt::Key_X, Qt::NoModifier, x11(45));
+    }
+    QCOMPARE(window->frames_run, pressed_at);
+    std::vector<uint8_t> after_frames;
+    while (after_frames.size() < 3 * KEY_MINIMUM_FRAMES) {
+        const uint64_t seen = window->frames_run;
+        QVERIFY(wait_until([&] { return window->frames_run != seen; }, 1000));
+        QCOMPARE(window->frames_run, seen + 1);
+        after_frames.push_back(key_state.keys[40]);
+    }
+    // As each frame leaves it: down, then up, then down, then up.
+    // (A change is made after the last frame of its stretch.)
+    std::vector<uint8_t> expected;
+    const uint8_t stretches[] = {1, 0, 1};
+    for (size_t i = 0; i < 3; ++i) {
+        expected.insert(expected.end(), KEY_MINIMUM_FRAMES - 1, stretches[i]);
+        expected.push_back(i + 1 < 3 ? stretches[i + 1] : uint8_t{0});
+    }
+    QCOMPARE(after_frames, expected);
+}
+
+void InputTest::keys_by_character_data() {
+    QTest::addColumn<uint>("native");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QList<int>>("mo5_keys");  // held while the PC key is
+    // What a French layout's keys type, typed on the MO5.
+    QTest::newRow("a at Q's place") << x11(16) << int(Qt::Key_A) << 0 << "a" << QList<int>{56, 45};
+    QTest::newRow("A with Shift") << x11(16) << int(Qt::Key_A) << int(Qt::ShiftModifier) << "A" << QList<int>{45};
+    QTest::newRow("\" at 3's place") << x11(4) << int(Qt::Key_QuoteDbl) << 0 << "\"" << QList<int>{56, 39};
+    QTest::newRow("& at 1's place") << x11(2) << int(Qt::Key_Ampersand) << 0 << "&" << QList<int>{56, 7};
+    QTest::newRow("3 with Shift at 3's place") << x11(4) << int(Qt::Key_3) << int(Qt::ShiftModifier) << "3"
+                                               << QList<int>{31};
+    QTest::newRow("Enter") << x11(28) << int(Qt::Key_Return) << 0 << "\r" << QList<int>{52};
+    QTest::newRow("Space") << x11(57) << int(Qt::Key_Space) << 0 << " " << QList<int>{32};
+    // No character the MO5 types: by position.
+    QTest::newRow("Up arrow") << x11(103) << int(Qt::Key_Up) << 0 << "" << QList<int>{49};
+    QTest::newRow("Stop's key, typing \u00b2") << x11(41) << int(Qt::Key_twosuperior) << 0 << "\u00b2" << QList<int>{55};
+    QTest::newRow("Tab") << x11(15) << int(Qt::Key_Tab) << 0 << "\t" << QList<int>{53};
+    QTest::newRow("Caps Lock") << x11(58) << int(Qt::Key_CapsLock) << 0 << "" << QList<int>{51};
+    QTest::newRow("keypad 8, a joystick") << x11(72) << int(Qt::Key_8) << int(Qt::KeypadModifier) << "8"
+                                          << QList<int>{60};
+    // The PC's Shift acts through the characters.
+    QTest::newRow("left Shift") << x11(42) << int(Qt::Key_Shift) << int(Qt::ShiftModifier) << "" << QList<int>{};
+}
+
+void InputTest::keys_by_character() {
+    QFETCH(uint, native);
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    QFETCH(QString, text);
+    QFETCH(QList<int>, mo5_keys);
+    auto window = open_main_window();
+    window->run_command(MENU_KEYS_BY_CHARACTER);
+    QVERIFY(window->menu_action(MENU_KEYS_BY_CHARACTER)->isChecked());
+    QWidget* display = window->display();
+    const uint64_t pressed_at = window->frames_run;
+    QKeyEvent press(QEvent::KeyPress, static_cast<Qt::Key>(key), Qt::KeyboardModifiers(modifiers), native, 0, 0, text);
+    QApplication::sendEvent(display, &press);
+    QList<int> held;
+    for (int k = 0; k < MO5_KEY_COUNT; ++k) {
+        if (key_state.keys[k]) held << k;
+    }
+    std::sort(mo5_keys.begin(), mo5_keys.end());
+    QCOMPARE(held, mo5_keys);
+    QKeyEvent release(QEvent::KeyRelease, static_cast<Qt::Key>(key), Qt::KeyboardModifiers(modifiers), native, 0, 0,
+                      text);
+    QApplication::sendEvent(display, &release);
+    if (mo5_keys.isEmpty()) {
+        QCOMPARE(held_keys(), 0);
+    } else {
+        QVERIFY(keys_up_after_whole_frames(*window, pressed_at));
+    }
+    window->run_command(MENU_KEYS_BY_CHARACTER);
+    QVERIFY(!input_settings.keys_by_character);
+}
+
+void InputTest::quick_press_lasts_whole_frames() {
+    // At 10 % a frame lasts 200 ms: a press and its release between two
+    // frames still reach the machine, for KEY_MINIMUM_FRAMES whole frames.
+    set_speed(10, 50);
+    auto window = open_main_window();
+    QWidget* display = window->display();
+    QVERIFY(wait_until([&] { return window->frames_run > 0; }));
+    const uint64_t pressed_at = window->frames_run;
+    send_key(display, QEvent::KeyPress, Qt::Key_X, Qt::NoModifier, x11(45));
+    send_key(display, QEvent::KeyRelease, Qt::Key_X, Qt::NoModifier, x11(45));
+    QCOMPARE(window->frames_run, pressed_at);
+    // The key as each of the next frames leaves it: down through
+    // KEY_MINIMUM_FRAMES whole frames, released after the last of them.
+    std::vector<uint8_t> after_frames;
+    while (after_frames.size() < KEY_MINIMUM_FRAMES) {
+        const uint64_t seen = window->frames_run;
+        QVERIFY(wait_until([&] { return window->frames_run != seen; }, 1000));
+        QCOMPARE(window->frames_run, seen + 1);
+        after_frames.push_back(key_state.keys[40]);
+    }
+    std::vector<uint8_t> expected(KEY_MINIMUM_FRAMES - 1, 1);
+    expected.push_back(0);
+    QCOMPARE(after_frames, expected);
 }
 
 void InputTest::auto_repeat_keeps_the_key_down() {
     auto window = open_main_window();
     QWidget* display = window->display();
+    const uint64_t pressed_at = window->frames_run;
     send_key(display, QEvent::KeyPress, Qt::Key_Up, Qt::NoModifier, x11(103));
     QCOMPARE(key_state.keys[49], uint8_t{1});
     // Qt's auto-repeat: a release and a press, both marked as repeats.
@@ -160,7 +290,7 @@ void InputTest::auto_repeat_keeps_the_key_down() {
         QCOMPARE(key_state.keys[49], uint8_t{1});
     }
     send_key(display, QEvent::KeyRelease, Qt::Key_Up, Qt::NoModifier, x11(103));
-    QCOMPARE(key_state.keys[49], uint8_t{0});
+    QVERIFY(keys_up_after_whole_frames(*window, pressed_at));
 }
 
 void InputTest::system_keys_stay_out_data() {
@@ -209,6 +339,7 @@ void InputTest::losing_the_keyboard_releases_held_keys() {
     auto window = open_main_window();
     QWidget* display = window->display();
     // X, keypad 3 (first joystick right) and left Shift held.
+    const uint64_t pressed_at = window->frames_run;
     send_key(display, QEvent::KeyPress, Qt::Key_X, Qt::NoModifier, x11(45));
     send_key(display, QEvent::KeyPress, Qt::Key_3, Qt::KeypadModifier, x11(81));
     send_key(display, QEvent::KeyPress, Qt::Key_Shift, Qt::ShiftModifier, x11(42));
@@ -216,14 +347,15 @@ void InputTest::losing_the_keyboard_releases_held_keys() {
     QCOMPARE(key_state.keys[66], uint8_t{1});
     QFocusEvent out(QEvent::FocusOut, static_cast<Qt::FocusReason>(reason));
     QApplication::sendEvent(display, &out);
-    QCOMPARE(held_keys(), 0);
+    QVERIFY(keys_up_after_whole_frames(*window, pressed_at));
     // The key-ups that come later change nothing; a key pressed again is held.
     send_key(display, QEvent::KeyRelease, Qt::Key_X, Qt::NoModifier, x11(45));
     QCOMPARE(held_keys(), 0);
+    const uint64_t pressed_again_at = window->frames_run;
     send_key(display, QEvent::KeyPress, Qt::Key_3, Qt::KeypadModifier, x11(81));
     QCOMPARE(key_state.keys[66], uint8_t{1});
     send_key(display, QEvent::KeyRelease, Qt::Key_3, Qt::KeypadModifier, x11(81));
-    QCOMPARE(held_keys(), 0);
+    QVERIFY(keys_up_after_whole_frames(*window, pressed_again_at));
 }
 
 void InputTest::menu_opening_releases_held_keys() {
@@ -232,12 +364,13 @@ void InputTest::menu_opening_releases_held_keys() {
     QVERIFY(QTest::qWaitForWindowActive(window.get()));
     QWidget* display = window->display();
     display->setFocus();
+    const uint64_t pressed_at = window->frames_run;
     send_key(display, QEvent::KeyPress, Qt::Key_X, Qt::NoModifier, x11(45));
     QCOMPARE(key_state.keys[40], uint8_t{1});
     QMenu* file_menu = window->menuBar()->actions().first()->menu();
     window->menuBar()->setActiveAction(window->menuBar()->actions().first());
     QVERIFY(wait_until([&] { return file_menu->isVisible(); }, 1000));
-    QCOMPARE(held_keys(), 0);
+    QVERIFY(keys_up_after_whole_frames(*window, pressed_at));
     file_menu->close();
 }
 
@@ -260,10 +393,11 @@ void InputTest::keyboard_comes_back_after_escape() {
     QVERIFY(window->menuBar()->activeAction() == nullptr);
     QVERIFY(QApplication::activePopupWidget() == nullptr);
     // X goes to the MO5.
+    const uint64_t pressed_at = window->frames_run;
     send_key(display, QEvent::KeyPress, Qt::Key_X, Qt::NoModifier, x11(45));
     QCOMPARE(key_state.keys[40], uint8_t{1});
     send_key(display, QEvent::KeyRelease, Qt::Key_X, Qt::NoModifier, x11(45));
-    QCOMPARE(held_keys(), 0);
+    QVERIFY(keys_up_after_whole_frames(*window, pressed_at));
 }
 
 void InputTest::alt_and_f10_open_the_menu_data() {
@@ -299,13 +433,14 @@ void InputTest::tab_is_an_mo5_key() {
     auto window = open_main_window();
     window->display()->setFocus();
     QWidget* focus = QApplication::focusWidget();
+    const uint64_t pressed_at = window->frames_run;
     QVERIFY(send_key(window->display(), QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier, x11(15)));
     QCOMPARE(key_state.keys[53], uint8_t{1});
     QCOMPARE(QApplication::focusWidget(), focus);
     send_key(window->display(), QEvent::KeyPress, Qt::Key_Backtab, Qt::ShiftModifier, x11(15));
     QCOMPARE(QApplication::focusWidget(), focus);
     send_key(window->display(), QEvent::KeyRelease, Qt::Key_Tab, Qt::NoModifier, x11(15));
-    QCOMPARE(key_state.keys[53], uint8_t{0});
+    QVERIFY(keys_up_after_whole_frames(*window, pressed_at));
 }
 
 void InputTest::mouse_moves_and_button() {

@@ -35,7 +35,7 @@ fail() {
 # start_pulseaudio gives one.
 private_runtime() {
   mkdir -m 700 "$work/run" "$work/home"
-  export XDG_RUNTIME_DIR=$work/run HOME=$work/home PULSE_SERVER=unix:$work/no-sound-server
+  export XDG_RUNTIME_DIR=$work/run HOME=$work/home XDG_CONFIG_HOME=$work/home/.config PULSE_SERVER=unix:$work/no-sound-server
 }
 
 # Xvfb on the first free display (it picks it and names it on fd 3), with

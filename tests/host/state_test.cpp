@@ -72,7 +72,8 @@ void move_mouse(QWidget* target, QPoint position) {
     QApplication::sendEvent(target, &event);
 }
 
-QString program_directory_text() { return QDir::toNativeSeparators(QCoreApplication::applicationDirPath()) + '/'; }
+// Where the file dialogs open before any file of their kind has been chosen.
+QString home_folder_text() { return QString::fromStdString(home_folder()); }
 
 }  // namespace
 
@@ -83,7 +84,8 @@ void StateTest::tools_menu_items() {
         if (popup->text() == QStringLiteral("&Tools")) tools = popup->menu();
     QVERIFY(tools != nullptr);
     QList<QAction*> items = tools->actions();
-    QCOMPARE(items.size(), qsizetype{3});
+    // The desktop's own items follow these three.
+    QCOMPARE(items.size(), qsizetype{7});
     QCOMPARE(items[0]->text(), QStringLiteral("&Debug"));
     QVERIFY(items[0]->isEnabled());
     QCOMPARE(items[1]->text(), QStringLiteral("Save state..."));
@@ -126,7 +128,7 @@ void StateTest::save_then_load() {
     QCOMPARE(save_dialog.mode, QFileDialog::AcceptSave);
     QCOMPARE(save_dialog.filters, QStringList({QStringLiteral("VESKA state (*.vst) (*.vst)")}));
     QCOMPARE(save_dialog.suffix, QStringLiteral("vst"));
-    QCOMPARE(save_dialog.directory, program_directory_text());
+    QCOMPARE(save_dialog.directory, home_folder_text());
     QFile saved(saved_path);
     QVERIFY(saved.open(QIODevice::ReadOnly));
     const QByteArray bytes = saved.readAll();

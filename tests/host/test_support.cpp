@@ -71,6 +71,7 @@ SeenMessage describe(QMessageBox* box) {
     SeenMessage message;
     message.caption = box->windowTitle();
     message.text = box->text();
+    message.detail = box->informativeText();
     message.owner = box->parentWidget();
     message.has_owner = message.owner != nullptr;
     message.modality = box->windowModality();
@@ -91,6 +92,7 @@ void reset_settings() {
     timing_settings = TimingSettings{};
     device_settings = DeviceSettings{};
     zoom_settings = ZoomSettings{};
+    file_folders = FileFolders{};
     if (host_file_is_open(tape_drive.file)) host_file_close(tape_drive.file);
     mouse_state = MouseState{};
 }

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "file_commands.h"
 #include "window.h"
 
 namespace veska {
@@ -28,6 +29,7 @@ void remove_rom_beside_program();
 struct SeenMessage {
     QString caption;
     QString text;
+    QString detail;  // the line below the text: a file and the system's reason
     bool has_owner = false;
     QWidget* owner = nullptr;
     Qt::WindowModality modality = Qt::NonModal;
@@ -62,8 +64,9 @@ SeenMessage describe(QMessageBox* box);
 // Presses a message box's OK (or its only button).
 void press_ok(QMessageBox* box);
 
-// Puts speed, display rate, zoom and devices back to their starting values
-// and closes any K7 file, so each test starts from a fresh program.
+// Puts speed, display rate, zoom and devices back to their starting values,
+// forgets the dialogs' folders and closes any K7 file, so each test starts
+// from a fresh program.
 void reset_settings();
 
 // Creates the main window (running its start-up), accepting and recording

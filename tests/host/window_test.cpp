@@ -77,10 +77,16 @@ const std::vector<std::pair<const char*, std::vector<ExpectedItem>>> EXPECTED_ME
       {9007, "&Init program", true},
       {9008, "&Hard reset", true},
       {0, nullptr, true},
-      {9009, "&Exit", true}}},
+      {9009, "&Exit", true},
+      // The desktop's own items follow.
+      {0, nullptr, true},
+      {9040, "Recen&t files", true}}},
     {"&Options", {{9011, "&Speed", true}, {9012, "&Keyboard", true}, {9013, "&Devices", true}, {9014, "&Zoom", true},
-                  {9015, "Cycle timing", true}}},
-    {"&Tools", {{9021, "&Debug", true}, {9022, "Save state...", true}, {9023, "Load state...", true}}},
+                  {9015, "Cycle timing", true}, {9016, "&Full screen", true}, {9017, "Keys by &character", true}}},
+    {"&Tools", {{9021, "&Debug", true}, {9022, "Save state...", true}, {9023, "Load state...", true},
+                // No sound device in these tests: nothing to record.
+                {9024, "&Paste text", true}, {9025, "Save scree&nshot...", true}, {9026, "&Record sound...", false},
+                {9027, "S&top recording", false}}},
     {"&Help", {{9031, "&About", true}, {9032, "&Help", false}}},
 };
 
@@ -119,6 +125,8 @@ bool cancel_file_dialog(QWidget* modal) {
 }
 
 QString program_directory_text() { return QDir::toNativeSeparators(QCoreApplication::applicationDirPath()) + '/'; }
+// Where the file dialogs open before any file of their kind has been chosen.
+QString home_folder_text() { return QString::fromStdString(home_folder()); }
 
 }  // namespace
 
@@ -294,7 +302,7 @@ void WindowTest::start_up_order() {
     QCOMPARE(at_rom.messages_before, size_t{1});
     QCOMPARE(seen[0].text, QStringLiteral("Audio device opening failed"));
     QCOMPARE(at_rom.directory, program_directory_text());
-    QCOMPARE(at_rom.current, program_directory_text());
+    QCOMPARE(at_rom.current, QDir::rootPath() + '/');  // where it was started
     QVERIFY(at_rom.framebuffer_ready);
     QCOMPARE(at_rom.pacing_threads, 0);
     QVERIFY(!at_rom.display_timer_active);
@@ -316,7 +324,8 @@ void WindowTest::program_directory_is_the_executables() {
     auto window = open_main_window();
     QCOMPARE(QString::fromStdString(program_directory), program_directory_text());
     QVERIFY(program_directory.back() == '/');
-    QCOMPARE(QDir::currentPath() + '/', program_directory_text());
+    // The current directory stays where the program was started.
+    QCOMPARE(QDir::currentPath(), QDir::rootPath());
     // The ROM came from there: the test ROM's program is at 0xF000.
     QCOMPARE(machine_memory.main[0xF010], uint8_t{0x86});
     QCOMPARE(machine_memory.main[0xFFFE], uint8_t{0xF0});
@@ -413,7 +422,7 @@ void WindowTest::tape_commands() {
     QCOMPARE(seen.title, QStringLiteral("Open"));
     QCOMPARE(seen.filters, QStringList({QStringLiteral("K7 Files (*.k7) (*.k7)"), QStringLiteral("All Files (*.*) (*)")}));
     QCOMPARE(seen.selected_filter, QStringLiteral("K7 Files (*.k7)"));
-    QCOMPARE(seen.directory, program_directory_text());
+    QCOMPARE(seen.directory, home_folder_text());
     QCOMPARE(seen.suffix, QStringLiteral("k7"));
     QVERIFY(!seen.native);
     QCOMPARE(seen.owner, static_cast<QWidget*>(window.get()));
@@ -539,7 +548,7 @@ void WindowTest::cartridge_commands() {
     QCOMPARE(seen.filters,
              QStringList({QStringLiteral("Cartridge Files (*.rom) (*.rom)"), QStringLiteral("All Files (*.*) (*)")}));
     QCOMPARE(seen.suffix, QStringLiteral("rom"));
-    QCOMPARE(seen.directory, program_directory_text());
+    QCOMPARE(seen.directory, home_folder_text());
     QVERIFY(!seen.read_only_present);
 
     QCOMPARE(machine_memory.main[0xB000], uint8_t{3});

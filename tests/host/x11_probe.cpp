@@ -25,6 +25,9 @@
 //       wave's own.
 //   host_x11_probe screenshot FILE
 //       Saves the whole screen as a PNG, to look at what a user sees.
+//   host_x11_probe same-picture FILE1 FILE2 MAX_DIFFERENT
+//       Two PNG files of the same size whose pixels differ in at most
+//       MAX_DIFFERENT places (a blinking cursor's cell); prints the count.
 #include <QElapsedTimer>
 #include <cmath>
 #include <algorithm>
@@ -283,12 +286,30 @@ int check_session(const char* path, bool square) {
     return ok ? 0 : 1;
 }
 
+int same_picture(const char* first_path, const char* second_path, const char* most) {
+    QImage first(QString::fromLocal8Bit(first_path));
+    QImage second(QString::fromLocal8Bit(second_path));
+    if (first.isNull() || second.isNull() || first.size() != second.size()) {
+        std::fprintf(stderr, "not two pictures of the same size\n");
+        return 1;
+    }
+    first = first.convertToFormat(QImage::Format_RGB32);
+    second = second.convertToFormat(QImage::Format_RGB32);
+    long different = 0;
+    for (int y = 0; y < first.height(); ++y) {
+        for (int x = 0; x < first.width(); ++x) different += first.pixel(x, y) != second.pixel(x, y) ? 1 : 0;
+    }
+    std::printf("%ld pixels differ\n", different);
+    return different <= std::atol(most) ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     if (argc >= 3 && std::string(argv[1]) == "sound") return check_sound(argv[2]);
     if (argc >= 3 && std::string(argv[1]) == "idle-session") return check_session(argv[2], false);
     if (argc >= 3 && std::string(argv[1]) == "square-session") return check_session(argv[2], true);
+    if (argc >= 5 && std::string(argv[1]) == "same-picture") return same_picture(argv[2], argv[3], argv[4]);
     int qt_argc = 1;
     QGuiApplication application(qt_argc, argv);
     if (argc >= 9 && std::string(argv[1]) == "picture") return check_picture(argv, argc);

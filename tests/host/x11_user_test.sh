@@ -42,8 +42,8 @@ ended_within() {  # tenths of a second -> the program's exit status in $status
   veska_pid=
   return 0
 }
-main_window() {
-  window=$(find_window "VESKA - Thomson MO5 emulator") || fail "no main window"
+main_window() {  # [title]
+  window=$(find_window "${1:-VESKA - Thomson MO5 emulator}") || fail "no main window"
   X=$(xwininfo -id "$window" | awk '/Absolute upper-left X/ {print $4}')
   Y=$(xwininfo -id "$window" | awk '/Absolute upper-left Y/ {print $4}')
   W=$(xwininfo -id "$window" | awk '/Width:/ {print $2}')
@@ -66,7 +66,13 @@ while box=$(find_window "VESKA error" 30); do
 done
 echo "error boxes answered: $answered"
 [ "$answered" -ge 1 ] || fail "the undefined opcode was not reported"
-main_window
+# Paused after the second: the title says so.
+if [ "$answered" -ge 2 ]; then
+  main_window "VESKA - Thomson MO5 emulator - paused"
+  echo "paused: the title says so"
+else
+  main_window
+fi
 xdotool key alt+f
 sleep 0.3
 xdotool key e

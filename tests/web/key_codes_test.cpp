@@ -72,7 +72,7 @@ TEST_F(WebKeysTest, CodesWithoutAKeyChangeNothing) {
 }
 
 TEST(WebTyping, KeysOnVeskaRunsSchedule) {
-    std::vector<TypedKey> keys;
+    std::vector<ScheduledKey> keys;
     std::string error;
     ASSERT_TRUE(schedule_text("HE\\nA\n", 50, 3, keys, error)) << error;
     auto index_of = [](const char* legend) {
@@ -96,7 +96,7 @@ TEST(WebTyping, KeysOnVeskaRunsSchedule) {
 }
 
 TEST(WebTyping, ACharacterWithoutAKeyIsRefusedWhole) {
-    std::vector<TypedKey> keys = {{1, 2, true}};
+    std::vector<ScheduledKey> keys = {{1, 2, true}};
     std::string error;
     EXPECT_FALSE(schedule_text("AB{", 0, 3, keys, error));
     EXPECT_EQ(error, "cannot type '{' on the MO5 keyboard");

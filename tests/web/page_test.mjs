@@ -521,13 +521,14 @@ test('the Speed dialog takes 10-999 % and 1-50 pictures a second, with the deskt
   const settings = () => page.evaluate(() => [window.veskaPage.module._veska_speed_percent(),
                                                window.veskaPage.module._veska_display_fps()]);
   const cases = [
-    // speed, display rate, the warning shown (null: accepted), the settings after
-    ['9', '10', 'Emulator speed range = 10-999', [100, 10]],
-    ['1000', '10', 'Emulator speed range = 10-999', [100, 10]],
-    ['100', '0', 'Display speed range = 1-50', [100, 10]],
-    ['100', '51', 'Display speed range = 1-50', [100, 10]],
-    ['5', '0', 'Emulator speed range = 10-999', [100, 10]],
-    ['', '10', 'Emulator speed range = 10-999', [100, 10]],
+    // speed, display rate, the warning shown (null: accepted), the settings
+    // after (the display rate starts at 50, the MO5's own, as on the desktop)
+    ['9', '10', 'Emulator speed range = 10-999', [100, 50]],
+    ['1000', '10', 'Emulator speed range = 10-999', [100, 50]],
+    ['100', '0', 'Display speed range = 1-50', [100, 50]],
+    ['100', '51', 'Display speed range = 1-50', [100, 50]],
+    ['5', '0', 'Emulator speed range = 10-999', [100, 50]],
+    ['', '10', 'Emulator speed range = 10-999', [100, 50]],
     ['10', '1', null, [10, 1]],
     ['999', '50', null, [999, 50]],
   ];

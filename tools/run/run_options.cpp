@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cstring>
 #include <filesystem>
 
 #include "cli.h"
@@ -13,9 +12,8 @@ namespace veska {
 
 namespace {
 
-// Frames a typed key is held, and then released before the next one.
-constexpr uint64_t DEFAULT_TYPE_HOLD = 3;
-constexpr uint64_t DEFAULT_TYPE_AT = 50;
+constexpr uint64_t DEFAULT_TYPE_HOLD = TYPING_HOLD_FRAMES;
+constexpr uint64_t DEFAULT_TYPE_AT = TYPING_BOOT_FRAMES;
 constexpr uint64_t DEFAULT_PRESS_FRAMES = 3;
 
 const char DESCRIPTION[] = "Runs the Thomson MO5 without a window.";
@@ -80,12 +78,6 @@ std::string absolute_path(const std::string& option, const std::string& path) {
     return (directory / path).string();
 }
 
-uint16_t host_key_of(uint8_t mo5_key) {
-    for (const HostKey& row : HostKeyTable)
-        if (row.mo5_key == mo5_key) return row.host_index;
-    return 0;
-}
-
 // The MO5 key numbers of the joystick keys.
 struct JoystickKey {
     const char* name;
@@ -114,52 +106,31 @@ void add_key_press(RunOptions& options, uint64_t frame, uint16_t host_key, uint6
     options.events.push_back(up);
 }
 
-// The key that types `c`, by its MO5 legend.
-bool key_for_character(char c, uint16_t& host_key) {
-    std::string legend;
-    if (c == '\n') {
-        legend = "Ent";
-    } else if (c == ' ') {
-        legend = "Space";
-    } else if (std::isalnum(static_cast<unsigned char>(c)) || std::strchr("-+*,./@", c) != nullptr) {
-        legend = std::string(1, static_cast<char>(std::toupper(static_cast<unsigned char>(c))));
-    } else {
-        return false;
-    }
-    for (const HostKey& row : HostKeyTable) {
-        if (row.mo5_key < MO5_KEYBOARD_KEY_COUNT && legend == row.legend) {
-            host_key = row.host_index;
-            return true;
-        }
-    }
-    return false;
-}
-
+// The texts, one after the other, from `start` on, through the MO5's one
+// text-to-keys table: Shift is held with the keys that need it.
 bool schedule_typing(RunOptions& options, const std::vector<std::string>& texts, uint64_t start, uint64_t hold,
                      std::string& error) {
-    uint64_t frame = start;
-    for (const std::string& text : texts) {
-        for (size_t i = 0; i < text.size(); ++i) {
-            char c = text[i];
-            if (c == '\\' && i + 1 < text.size() && text[i + 1] == 'n') {
-                c = '\n';
-                ++i;
-            }
-            uint16_t host_key = 0;
-            if (!key_for_character(c, host_key)) {
-                error = std::string("cannot type '") + c + "' on the MO5 keyboard";
-                return false;
-            }
-            // Pressed at `frame`, released `hold` frames later, and the next
-            // key `hold` frames after that.
-            if (!fits_after(frame, 2 * hold)) {
-                error = "--type-at " + std::to_string(start) + ": the typed text would run past the last frame number (" +
-                        std::to_string(UINT64_MAX) + ")";
-                return false;
-            }
-            add_key_press(options, frame, host_key, hold);
-            frame += 2 * hold;
-        }
+    std::u32string text;
+    for (const std::string& part : texts) {
+        for (char c : typed_text_argument(part)) text += static_cast<char32_t>(static_cast<unsigned char>(c));
+    }
+    TypingPlan plan = plan_typing(text, hold);
+    if (plan.skipped > 0) {
+        error = std::string("cannot type '") + static_cast<char>(plan.first_skipped) + "' on the MO5 keyboard";
+        return false;
+    }
+    if (!fits_after(start, plan.frames)) {
+        error = "--type-at " + std::to_string(start) + ": the typed text would run past the last frame number (" +
+                std::to_string(UINT64_MAX) + ")";
+        return false;
+    }
+    for (const TypingStep& step : plan.steps) {
+        ScheduledEvent event;
+        event.frame = start + step.frame;
+        event.kind = ScheduledEvent::KEY;
+        event.host_key = step.host_key;
+        event.down = step.down;
+        options.events.push_back(event);
     }
     return true;
 }
@@ -307,7 +278,7 @@ bool resolve_key_name(const std::string& name, uint16_t& host_key, std::string& 
     std::string wanted = lower(trimmed(name));
     for (const JoystickKey& key : JOYSTICK_KEYS) {
         if (wanted == key.name) {
-            host_key = host_key_of(key.mo5_key);
+            host_key = host_key_for_mo5_key(key.mo5_key);
             return true;
         }
     }
@@ -379,7 +350,7 @@ std::optional<int> parse_run_options(int argc, char** argv, RunOptions& options)
     number("--k7-end-at", "FRAME", "wind the cassette to its end before that frame", 0, UINT64_MAX,
            [&](uint64_t frame) { add_simple_event(options, frame, ScheduledEvent::K7_END); });
     value("--cartridge", "FILE", "load a cartridge image before the first frame", path("--cartridge", options.cartridge_path));
-    value("--type", "TEXT", "type TEXT on the MO5 keyboard; \\n is Ent",
+    value("--type", "TEXT", "type TEXT on the MO5 keyboard, with its Shift where\nthe MO5 needs it; \\n is Ent",
           [&](const std::string& text) { texts.push_back(text); });
     number("--type-at", "FRAME", "frame where typing starts (default 50)", 0, UINT64_MAX,
            [&](uint64_t frame) { type_at = frame; });

@@ -1,3 +1,5 @@
+// The sample stream as the sound device receives it, written as a WAV file:
+// veska-run's --wav and the desktop's Tools > "Record sound...".
 #include "sound_file.h"
 
 #include "driver.h"

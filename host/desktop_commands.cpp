@@ -1,0 +1,96 @@
+// The main window's commands of the desktop's own, after the menu's first
+// ones: typing a text (Tools > "Paste text", --type), File > "Recent files"
+// and Options > "Full screen".
+#include <QAction>
+#include <QApplication>
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QMenu>
+#include <QMenuBar>
+#include <QScreen>
+#include <QTimer>
+#include <algorithm>
+
+#include "file_commands.h"
+#include "host.h"
+#include "settings.h"
+#include "window.h"
+
+namespace veska {
+
+void MainWindow::type_text(const std::u32string& text, uint64_t delay_frames) {
+    typing_.finished = [this](size_t skipped) { typing_finished(skipped); };
+    typing_.start(text, delay_frames);
+}
+
+void MainWindow::typing_finished(size_t skipped) {
+    if (skipped == 0) return;
+    // Told after the frame, in one message.
+    QTimer::singleShot(0, this, [this, skipped] {
+        if (closed_) return;
+        MessageBoxRequest request;
+        request.owner = main_window;
+        request.caption = QCoreApplication::translate("veska", "Paste text").toStdString();
+        const int count = static_cast<int>(skipped);
+        request.text =
+            QCoreApplication::translate("veska", "%n character(s) could not be typed on the MO5 and were skipped.", "", count)
+                .toStdString();
+        request.system_modal = false;
+        platform_message_box(request);
+    });
+}
+
+void MainWindow::fill_recent_menu() {
+    if (recent_menu_ == nullptr) return;
+    recent_menu_->clear();
+    int number = 1;
+    for (const std::string& path : recent_files.paths) {
+        QString text = QFile::decodeName(QByteArray::fromStdString(path));
+        QAction* action = recent_menu_->addAction(QStringLiteral("&%1 %2").arg(number).arg(text));
+        action->setObjectName(QString::number(MENU_RECENT_FILE_FIRST + number - 1));
+        // A file that has gone is greyed.
+        action->setEnabled(QFileInfo(text).isFile());
+        connect(action, &QAction::triggered, this, [this, path] {
+            resume();
+            // A K7 file opens write-protected, as from the command line.
+            open_outside_file(path);
+            save_settings();
+        });
+        ++number;
+    }
+    if (!recent_files.paths.empty()) recent_menu_->addSeparator();
+    QAction* clear = recent_menu_->addAction(QCoreApplication::translate("veska", "&Clear the list"));
+    clear->setObjectName(QString::number(MENU_CLEAR_RECENT_FILES));
+    clear->setEnabled(!recent_files.paths.empty());
+    connect(clear, &QAction::triggered, this, [this] { run_command(MENU_CLEAR_RECENT_FILES); });
+}
+
+void MainWindow::set_full_screen(bool on) {
+    if (closed_ || on == full_screen_) return;
+    full_screen_ = on;
+    if (QAction* action = menu_action(MENU_FULL_SCREEN)) action->setChecked(on);
+    if (on) {
+        normal_position_ = pos();
+        menuBar()->hide();
+        setMinimumSize(0, 0);
+        setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+        display_->setMinimumSize(0, 0);
+        display_->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+        // The largest whole zoom that fits the screen.
+        QSize screen_size = screen() != nullptr ? screen()->geometry().size() : size();
+        int zoom = std::max(1, std::min(screen_size.width() / SCREEN_WIDTH, screen_size.height() / SCREEN_HEIGHT));
+        display_->set_full_screen_zoom(zoom);
+        showFullScreen();
+    } else {
+        display_->set_full_screen_zoom(0);
+        showNormal();
+        menuBar()->show();
+        display_->setFixedSize(zoom_settings.client_width, zoom_settings.client_height);
+        setFixedSize(zoom_settings.window_width, zoom_settings.window_height);
+        move(normal_position_);
+    }
+    display_->setFocus(Qt::OtherFocusReason);
+}
+
+}  // namespace veska
