@@ -79,14 +79,11 @@ constexpr bool in_ram(uint16_t address) { return static_cast<uint16_t>(address -
 }  // namespace
 
 // The bus operations are small, so that the processor's instruction step
-// compiles them into each of its cases: RAM and the monitor ROM are read
-// here with one test against a constant, the bank window showing main
-// memory with a second one that reads the window source (code and data,
-// nearly every access), and RAM written here with one comparison; everything
-// else is decoded out of line. The first test needs no machine state, so
-// that the step keeps none in a register from one instruction to the next.
+// compiles them into each of its cases: RAM, the monitor ROM and the bank
+// window showing main memory (code and data, nearly every access) are read
+// here with one test, and RAM written here with one comparison; everything
+// else is decoded out of line.
 uint8_t bus_read8(uint16_t address) {
-    if ((RAM_AND_ROM_PAGES >> (address >> 12)) & 1) return machine_memory.main[address];
     if ((direct_read_pages() >> (address >> 12)) & 1) return machine_memory.main[address];
     return read_other(address);
 }
