@@ -285,17 +285,22 @@ struct CycleBudget {
 // undefined opcode, on any page). PC, CC and D live in `step` for the whole
 // batch and go back to cpu when it returns.
 //
-// Where the compiler takes the address of a label (GCC and clang), each line
-// ends with its own dispatch to the next opcode's line, an indirect jump
-// through DISPATCH that the processor predicts from where it stands; elsewhere
-// the lines are the cases of a plain switch in a loop.
+// The lines are the cases of a plain switch in a loop. Built with
+// VESKA_THREADED_DISPATCH where the compiler takes the address of a label
+// (GCC and clang), each line ends instead with its own dispatch to the next
+// opcode's line, an indirect jump through DISPATCH that the processor
+// predicts from where it stands. Measured on this project's benchmarks, the
+// threaded form runs the core on a flat memory some 15-20 % faster, but the
+// MO5's frame 10-18 % slower: with the MO5 bus compiled into every line, the
+// switch's one loop keeps more of the bus's state in registers. The switch
+// is the default, as the MO5 is what runs.
 //
 // flatten compiles the bus operations into every line (the compiler's own
 // growth limits would leave them as calls); the operations marked noinline in
 // cpu.h, and the bus's own out-of-line paths, stay calls. Nothing that the
 // step calls throws: noexcept spares the compiler the unwinding paths that
 // would otherwise keep the step's copies of PC, CC and D in memory.
-#if defined(__GNUC__) && !defined(VESKA_SWITCH_DISPATCH)
+#if defined(__GNUC__) && defined(VESKA_THREADED_DISPATCH)
 #define VESKA_LABEL_DISPATCH 1
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wpedantic"
