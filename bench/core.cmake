@@ -3,11 +3,15 @@
 add_executable(bench_cpu ${CMAKE_CURRENT_LIST_DIR}/cpu_benchmark.cpp)
 target_link_libraries(bench_cpu PRIVATE veska_core benchmark::benchmark)
 
-# bench_flat: the core alone on flat_program.asm (sieve, CRC-16, arithmetic,
-# copies, a sort) over a flat memory; bench/flat_o2.sh builds the same with
-# nothing but g++ -O2 -flto.
-veska_assemble(NAME bench_flat_program SOURCE ${CMAKE_CURRENT_LIST_DIR}/flat_program.asm
-               OUTPUT ${CMAKE_BINARY_DIR}/bin/flat_program.bin)
+# bench_flat: the core alone on one of three mixes over a flat memory:
+# flat_program.asm (sieve, CRC-16, arithmetic, copies, a sort),
+# threaded_program.asm (a threaded-code inner interpreter) and
+# tables_program.asm (tables, strings, shifts, long branches);
+# bench/flat_o2.sh builds the same with nothing but g++ -O2 -flto.
 add_executable(bench_flat ${CMAKE_CURRENT_LIST_DIR}/flat_benchmark.cpp)
 target_link_libraries(bench_flat PRIVATE veska_core)
-add_dependencies(bench_flat bench_flat_program)
+foreach(mix flat threaded tables)
+  veska_assemble(NAME bench_${mix}_program SOURCE ${CMAKE_CURRENT_LIST_DIR}/${mix}_program.asm
+                 OUTPUT ${CMAKE_BINARY_DIR}/bin/${mix}_program.bin)
+  add_dependencies(bench_flat bench_${mix}_program)
+endforeach()

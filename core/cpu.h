@@ -107,7 +107,8 @@ ExecStatus execute_instruction();
 // each one, `remaining` goes down by 1 and `counter` up by 1. Stops when
 // `remaining` is 0 (result EXEC_OK) or after an instruction whose status is
 // not EXEC_OK (that status). Between two instructions the register file is
-// exactly what execute_instruction would have left.
+// exactly what execute_instruction would have left. The bus may read
+// `counter` while the batch runs, but not change it.
 ExecStatus execute_instructions(uint32_t& remaining, int32_t& counter);
 // The same batch counting MC6809 cycles: before each instruction `counter`
 // goes up by 1, and `cycles` by the instruction's cycle count (cycles.h)

@@ -3,13 +3,13 @@
 // Private to core/: included only by page1.cpp and pages23.cpp.
 //
 // The step works on its own copies of PC, CC and D, `Step::pc`, `Step::cc`
-// and `Step::d`, so that the compiler can keep them in registers across the bus calls of an
-// instruction and from one instruction to the next of a batch. The copies are
-// taken from cpu when a batch starts and given back when it ends; the
-// operations outside the step that work on cpu.PC, cpu.CC or cpu.D (TFR and
-// EXG, the software interrupts) get them handed over around them, and the
-// rarer indexed forms get PC and D. Nothing else reads them while an instruction runs:
-// the bus does not.
+// and `Step::d`, so that the compiler can keep them in registers across the
+// bus calls of an instruction and from one instruction to the next of a
+// batch. A step takes the copies from cpu when it is made and gives them
+// back when it ends, however it ends; the operations outside the step that
+// work on cpu.PC, cpu.CC or cpu.D (TFR and EXG, the software interrupts) get
+// them handed over around them, and the rarer indexed forms get PC and D.
+// Nothing else reads them while an instruction runs: the bus does not.
 //
 // The counted step (cycle timing) has `cycles` pointing at the frame's cycle
 // count: each instruction adds its base count once its opcode is read,
@@ -29,6 +29,8 @@ namespace veska {
 namespace {
 
 enum AddressMode { IMMEDIATE, DIRECT, INDEXED, EXTENDED };
+// The conditions of the short and long branches, as their mnemonics name them.
+enum Condition { ALWAYS, HI, LS, CC, CS, NE, EQ, VC, VS, PL, MI, GE, LT, GT, LE };
 enum Accumulator { ACC_A, ACC_B };
 
 constexpr uint16_t CpuRegisters::*REG_D = &CpuRegisters::D;
@@ -41,7 +43,17 @@ struct Step {
     uint16_t pc;
     uint8_t cc;
     uint16_t d;  // A is the high byte, B the low byte
-    int32_t* cycles;  // the cycle count that the counted step adds to; null: none
+    int32_t* const cycles;  // the cycle count that the counted step adds to; null: none
+
+    VESKA_INLINE explicit Step(int32_t* cycle_count = nullptr)
+        : pc(cpu.PC), cc(cpu.CC), d(cpu.D), cycles(cycle_count) {}
+    VESKA_INLINE ~Step() {
+        cpu.PC = pc;
+        cpu.CC = cc;
+        cpu.D = d;
+    }
+    Step(const Step&) = delete;
+    Step& operator=(const Step&) = delete;
 
     VESKA_INLINE void add_cycles(uint32_t count) {
         if (cycles != nullptr) *cycles += static_cast<int32_t>(count);
@@ -166,25 +178,30 @@ struct Step {
     }
 
     // Branch conditions, shared by the short and the long branches.
-    VESKA_INLINE bool n_differs_from_v() { return ((cc >> 2) ^ cc) & CC_V; }
-    VESKA_INLINE bool condition_hi() { return (cc & (CC_C | CC_Z)) == 0; }
-    VESKA_INLINE bool condition_ls() { return (cc & (CC_C | CC_Z)) != 0; }
-    VESKA_INLINE bool condition_cc() { return (cc & CC_C) == 0; }
-    VESKA_INLINE bool condition_cs() { return (cc & CC_C) != 0; }
-    VESKA_INLINE bool condition_ne() { return (cc & CC_Z) == 0; }
-    VESKA_INLINE bool condition_eq() { return (cc & CC_Z) != 0; }
-    VESKA_INLINE bool condition_vc() { return (cc & CC_V) == 0; }
-    VESKA_INLINE bool condition_vs() { return (cc & CC_V) != 0; }
-    VESKA_INLINE bool condition_pl() { return (cc & CC_N) == 0; }
-    VESKA_INLINE bool condition_mi() { return (cc & CC_N) != 0; }
-    VESKA_INLINE bool condition_ge() { return !n_differs_from_v(); }
-    VESKA_INLINE bool condition_lt() { return n_differs_from_v(); }
-    VESKA_INLINE bool condition_gt() { return (cc & CC_Z) == 0 && !n_differs_from_v(); }
-    VESKA_INLINE bool condition_le() { return (cc & CC_Z) != 0 || n_differs_from_v(); }
+    VESKA_INLINE bool n_differs_from_v() const { return ((cc >> 2) ^ cc) & CC_V; }
+    template <Condition C>
+    VESKA_INLINE bool condition() const {
+        if constexpr (C == ALWAYS) return true;
+        if constexpr (C == HI) return (cc & (CC_C | CC_Z)) == 0;
+        if constexpr (C == LS) return (cc & (CC_C | CC_Z)) != 0;
+        if constexpr (C == CC) return (cc & CC_C) == 0;
+        if constexpr (C == CS) return (cc & CC_C) != 0;
+        if constexpr (C == NE) return (cc & CC_Z) == 0;
+        if constexpr (C == EQ) return (cc & CC_Z) != 0;
+        if constexpr (C == VC) return (cc & CC_V) == 0;
+        if constexpr (C == VS) return (cc & CC_V) != 0;
+        if constexpr (C == PL) return (cc & CC_N) == 0;
+        if constexpr (C == MI) return (cc & CC_N) != 0;
+        if constexpr (C == GE) return !n_differs_from_v();
+        if constexpr (C == LT) return n_differs_from_v();
+        if constexpr (C == GT) return (cc & CC_Z) == 0 && !n_differs_from_v();
+        if constexpr (C == LE) return (cc & CC_Z) != 0 || n_differs_from_v();
+    }
 
     // The offset of a branch not taken is skipped without being read.
-    VESKA_INLINE void branch_if(bool taken) {
-        if (taken) {
+    template <Condition C>
+    VESKA_INLINE void branch() {
+        if (condition<C>()) {
             const int8_t offset = static_cast<int8_t>(bus_read8(pc));
             pc = static_cast<uint16_t>(pc + 1 + offset);
         } else {
@@ -192,8 +209,9 @@ struct Step {
         }
     }
 
-    VESKA_INLINE void long_branch_if(bool taken) {
-        if (taken) {
+    template <Condition C>
+    VESKA_INLINE void long_branch() {
+        if (condition<C>()) {
             add_cycles(LONG_BRANCH_TAKEN_CYCLES);
             const uint16_t offset = bus_read16(pc);
             pc = static_cast<uint16_t>(pc + 2 + offset);

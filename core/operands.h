@@ -5,16 +5,23 @@
 // Included by cpu.h.
 #pragma once
 
+#include <cstddef>
+
 namespace veska {
 
 namespace operand_detail {
 
-// The index register that bits 6 and 5 of an indexed postbyte select.
-constexpr uint16_t CpuRegisters::*INDEX_REGISTERS[4] = {
-    &CpuRegisters::X, &CpuRegisters::Y, &CpuRegisters::U, &CpuRegisters::S};
+// The index register that bits 6 and 5 of an indexed postbyte select: X, Y,
+// U and S are consecutive words of CpuRegisters, in the postbyte's order, so
+// the register is found by arithmetic rather than by a table lookup.
+static_assert(offsetof(CpuRegisters, Y) == offsetof(CpuRegisters, X) + 2 &&
+                  offsetof(CpuRegisters, U) == offsetof(CpuRegisters, X) + 4 &&
+                  offsetof(CpuRegisters, S) == offsetof(CpuRegisters, X) + 6,
+              "X, Y, U and S are consecutive words");
 
 VESKA_INLINE uint16_t& index_register(uint8_t postbyte) {
-    return cpu.*INDEX_REGISTERS[(postbyte >> 5) & 3];
+    unsigned char* const x = reinterpret_cast<unsigned char*>(&cpu) + offsetof(CpuRegisters, X);
+    return *reinterpret_cast<uint16_t*>(x + ((postbyte >> 4) & 6));
 }
 
 VESKA_INLINE uint16_t add_signed8(uint16_t base, uint8_t offset) {
@@ -51,7 +58,9 @@ struct IgnorePostbyte {
 };
 
 // The forms that programs use most are decoded here: the 5-bit offsets,
-// ,R+ ,R++ ,-R ,--R ,R B,R A,R D,R and n,R with an 8-bit n. Every other
+// ,R+ ,R++ ,-R ,--R ,R B,R A,R D,R, n,R with an 8- or a 16-bit n, n,PCR with
+// an 8-bit n, and the indirect [,R++] (threaded code's JMP [,X++]) and [,R].
+// Every other
 // postbyte goes to fetch_indexed_ea_other, which works on cpu.PC, already
 // past the postbyte, and cpu.D. `d` is D, cpu.D or the step's own copy.
 // `postbyte_read` is given the postbyte as soon as it is read (the counted
@@ -92,8 +101,20 @@ VESKA_INLINE uint16_t fetch_indexed_ea_at(uint16_t& pc, uint16_t d, PostbyteRead
         pc = static_cast<uint16_t>(pc + 1);
         return add_signed8(old_r, offset);
     }
+    case 0x09:  // n,R with a 16-bit n, fetched as an extended address (into ea)
+        return static_cast<uint16_t>(old_r + fetch_extended_ea_at(pc));
     case 0x0B:  // D,R
         return static_cast<uint16_t>(old_r + d);
+    case 0x0C: {  // n,PCR with an 8-bit n: relative to PC past the offset
+        const uint8_t offset = bus_read8(pc);
+        pc = static_cast<uint16_t>(pc + 1);
+        return add_signed8(pc, offset);
+    }
+    case 0x11:  // [,R++]: the pointer at the old R, read after R has moved
+        r = static_cast<uint16_t>(old_r + 2);
+        return bus_read16(old_r);
+    case 0x14:  // [,R]
+        return bus_read16(old_r);
     default: {
         cpu.PC = pc;
         cpu.D = d;

@@ -9,6 +9,8 @@ namespace veska {
 namespace {
 
 struct InstructionStep : PrefixedStep {
+    using PrefixedStep::PrefixedStep;
+
     // Read-modify-write on memory: one read, then one write of the result.
     // The operation is a template argument, so that each case has it inline.
     template <AddressMode M, uint8_t (*OPERATION)(uint8_t&, uint8_t)>
@@ -229,327 +231,402 @@ struct InstructionStep : PrefixedStep {
         pull_u_at(mask, pc, cc, d);
     }
 
-    // The step: one instruction, the one at pc. Every case ends with `break`
-    // (executed, EXEC_OK) or returns the undefined opcode.
-    VESKA_INLINE ExecStatus run() {
+    // The opcode byte at PC; the counted step adds its base count.
+    VESKA_INLINE uint8_t fetch_opcode() {
         const uint8_t opcode = bus_read8(advance_pc(1));
         add_cycles(PAGE1_STEP_CYCLES[opcode]);
-        switch (opcode) {
-        case 0x00: modify<DIRECT, alu_neg_in>(); break;     // 0x00 NEG direct
-        case 0x01: skip_operand_byte(); break;         // 0x01 no-op that skips one byte
-        case 0x02: return 0x02;                        // 0x02 undefined
-        case 0x03: modify<DIRECT, alu_com_in>(); break;     // 0x03 COM direct
-        case 0x04: modify<DIRECT, alu_lsr_in>(); break;     // 0x04 LSR direct
-        case 0x05: return 0x05;                        // 0x05 undefined
-        case 0x06: modify<DIRECT, alu_ror_in>(); break;     // 0x06 ROR direct
-        case 0x07: modify<DIRECT, alu_asr_in>(); break;     // 0x07 ASR direct
-        case 0x08: modify<DIRECT, alu_asl_in>(); break;     // 0x08 ASL direct
-        case 0x09: modify<DIRECT, alu_rol_in>(); break;     // 0x09 ROL direct
-        case 0x0A: modify<DIRECT, alu_dec_in>(); break;     // 0x0A DEC direct
-        case 0x0B: return 0x0B;                        // 0x0B undefined
-        case 0x0C: modify<DIRECT, alu_inc_in>(); break;     // 0x0C INC direct
-        case 0x0D: tst<DIRECT>(); break;               // 0x0D TST direct
-        case 0x0E: jmp_direct(); break;                // 0x0E JMP direct
-        case 0x0F: clr<DIRECT>(); break;               // 0x0F CLR direct
-        case 0x10: return page2();             // 0x10 page 2 prefix
-        case 0x11: return page3();             // 0x11 page 3 prefix
-        case 0x12: nop(); break;                       // 0x12 NOP
-        case 0x13: sync(); break;                      // 0x13 SYNC
-        case 0x14: return 0x14;                        // 0x14 undefined
-        case 0x15: return 0x15;                        // 0x15 undefined
-        case 0x16: lbra(); break;                      // 0x16 LBRA
-        case 0x17: lbsr(); break;                      // 0x17 LBSR
-        case 0x18: return 0x18;                        // 0x18 undefined
-        case 0x19: daa(); break;                       // 0x19 DAA
-        case 0x1A: orcc(); break;                      // 0x1A ORCC immediate
-        case 0x1B: return 0x1B;                        // 0x1B undefined
-        case 0x1C: andcc(); break;                     // 0x1C ANDCC immediate
-        case 0x1D: sex(); break;                       // 0x1D SEX
-        case 0x1E: exg_postbyte(); break;              // 0x1E EXG
-        case 0x1F: tfr_postbyte(); break;              // 0x1F TFR
-        case 0x20: branch_if(true); break;             // 0x20 BRA
-        case 0x21: skip_operand_byte(); break;         // 0x21 BRN
-        case 0x22: branch_if(condition_hi()); break;   // 0x22 BHI
-        case 0x23: branch_if(condition_ls()); break;   // 0x23 BLS
-        case 0x24: branch_if(condition_cc()); break;   // 0x24 BCC
-        case 0x25: branch_if(condition_cs()); break;   // 0x25 BCS
-        case 0x26: branch_if(condition_ne()); break;   // 0x26 BNE
-        case 0x27: branch_if(condition_eq()); break;   // 0x27 BEQ
-        case 0x28: branch_if(condition_vc()); break;   // 0x28 BVC
-        case 0x29: branch_if(condition_vs()); break;   // 0x29 BVS
-        case 0x2A: branch_if(condition_pl()); break;   // 0x2A BPL
-        case 0x2B: branch_if(condition_mi()); break;   // 0x2B BMI
-        case 0x2C: branch_if(condition_ge()); break;   // 0x2C BGE
-        case 0x2D: branch_if(condition_lt()); break;   // 0x2D BLT
-        case 0x2E: branch_if(condition_gt()); break;   // 0x2E BGT
-        case 0x2F: branch_if(condition_le()); break;   // 0x2F BLE
-        case 0x30: leax(); break;                      // 0x30 LEAX indexed
-        case 0x31: leay(); break;                      // 0x31 LEAY indexed
-        case 0x32: leas(); break;                      // 0x32 LEAS indexed
-        case 0x33: leau(); break;                      // 0x33 LEAU indexed
-        case 0x34: pshs(); break;                      // 0x34 PSHS
-        case 0x35: puls(); break;                      // 0x35 PULS
-        case 0x36: pshu(); break;                      // 0x36 PSHU
-        case 0x37: pulu(); break;                      // 0x37 PULU
-        case 0x38: return 0x38;                        // 0x38 undefined
-        case 0x39: rts(); break;                       // 0x39 RTS
-        case 0x3A: abx(); break;                       // 0x3A ABX
-        case 0x3B: rti(); break;                       // 0x3B RTI
-        case 0x3C: cwai(); break;                      // 0x3C CWAI immediate
-        case 0x3D: alu_mul_in(cc, d); break;                   // 0x3D MUL
-        case 0x3E: return 0x3E;                        // 0x3E undefined
-        case 0x3F: with_cpu_pc(do_swi); break;         // 0x3F SWI
-        case 0x40: modify_a<alu_neg_in>(); break;           // 0x40 NEGA
-        case 0x41: return 0x41;                        // 0x41 undefined
-        case 0x42: return 0x42;                        // 0x42 undefined
-        case 0x43: modify_a<alu_com_in>(); break;           // 0x43 COMA
-        case 0x44: modify_a<alu_lsr_in>(); break;           // 0x44 LSRA
-        case 0x45: return 0x45;                        // 0x45 undefined
-        case 0x46: modify_a<alu_ror_in>(); break;           // 0x46 RORA
-        case 0x47: modify_a<alu_asr_in>(); break;           // 0x47 ASRA
-        case 0x48: modify_a<alu_asl_in>(); break;           // 0x48 ASLA
-        case 0x49: modify_a<alu_rol_in>(); break;           // 0x49 ROLA
-        case 0x4A: modify_a<alu_dec_in>(); break;           // 0x4A DECA
-        case 0x4B: return 0x4B;                        // 0x4B undefined
-        case 0x4C: modify_a<alu_inc_in>(); break;           // 0x4C INCA
-        case 0x4D: tsta(); break;                      // 0x4D TSTA
-        case 0x4E: return 0x4E;                        // 0x4E undefined
-        case 0x4F: clra(); break;                      // 0x4F CLRA
-        case 0x50: modify_b<alu_neg_in>(); break;           // 0x50 NEGB
-        case 0x51: return 0x51;                        // 0x51 undefined
-        case 0x52: return 0x52;                        // 0x52 undefined
-        case 0x53: modify_b<alu_com_in>(); break;           // 0x53 COMB
-        case 0x54: modify_b<alu_lsr_in>(); break;           // 0x54 LSRB
-        case 0x55: return 0x55;                        // 0x55 undefined
-        case 0x56: modify_b<alu_ror_in>(); break;           // 0x56 RORB
-        case 0x57: modify_b<alu_asr_in>(); break;           // 0x57 ASRB
-        case 0x58: modify_b<alu_asl_in>(); break;           // 0x58 ASLB
-        case 0x59: modify_b<alu_rol_in>(); break;           // 0x59 ROLB
-        case 0x5A: modify_b<alu_dec_in>(); break;           // 0x5A DECB
-        case 0x5B: return 0x5B;                        // 0x5B undefined
-        case 0x5C: modify_b<alu_inc_in>(); break;           // 0x5C INCB
-        case 0x5D: tstb(); break;                      // 0x5D TSTB
-        case 0x5E: return 0x5E;                        // 0x5E undefined
-        case 0x5F: clrb(); break;                      // 0x5F CLRB
-        case 0x60: modify<INDEXED, alu_neg_in>(); break;    // 0x60 NEG indexed
-        case 0x61: return 0x61;                        // 0x61 undefined
-        case 0x62: return 0x62;                        // 0x62 undefined
-        case 0x63: modify<INDEXED, alu_com_in>(); break;    // 0x63 COM indexed
-        case 0x64: modify<INDEXED, alu_lsr_in>(); break;    // 0x64 LSR indexed
-        case 0x65: return 0x65;                        // 0x65 undefined
-        case 0x66: modify<INDEXED, alu_ror_in>(); break;    // 0x66 ROR indexed
-        case 0x67: modify<INDEXED, alu_asr_in>(); break;    // 0x67 ASR indexed
-        case 0x68: modify<INDEXED, alu_asl_in>(); break;    // 0x68 ASL indexed
-        case 0x69: modify<INDEXED, alu_rol_in>(); break;    // 0x69 ROL indexed
-        case 0x6A: modify<INDEXED, alu_dec_in>(); break;    // 0x6A DEC indexed
-        case 0x6B: return 0x6B;                        // 0x6B undefined
-        case 0x6C: modify<INDEXED, alu_inc_in>(); break;    // 0x6C INC indexed
-        case 0x6D: tst<INDEXED>(); break;              // 0x6D TST indexed
-        case 0x6E: jmp_indexed(); break;               // 0x6E JMP indexed
-        case 0x6F: clr<INDEXED>(); break;              // 0x6F CLR indexed
-        case 0x70: modify<EXTENDED, alu_neg_in>(); break;   // 0x70 NEG extended
-        case 0x71: return 0x71;                        // 0x71 undefined
-        case 0x72: return 0x72;                        // 0x72 undefined
-        case 0x73: modify<EXTENDED, alu_com_in>(); break;   // 0x73 COM extended
-        case 0x74: modify<EXTENDED, alu_lsr_in>(); break;   // 0x74 LSR extended
-        case 0x75: return 0x75;                        // 0x75 undefined
-        case 0x76: modify<EXTENDED, alu_ror_in>(); break;   // 0x76 ROR extended
-        case 0x77: modify<EXTENDED, alu_asr_in>(); break;   // 0x77 ASR extended
-        case 0x78: modify<EXTENDED, alu_asl_in>(); break;   // 0x78 ASL extended
-        case 0x79: modify<EXTENDED, alu_rol_in>(); break;   // 0x79 ROL extended
-        case 0x7A: modify<EXTENDED, alu_dec_in>(); break;   // 0x7A DEC extended
-        case 0x7B: return 0x7B;                        // 0x7B undefined
-        case 0x7C: modify<EXTENDED, alu_inc_in>(); break;   // 0x7C INC extended
-        case 0x7D: tst<EXTENDED>(); break;             // 0x7D TST extended
-        case 0x7E: jmp_extended(); break;              // 0x7E JMP extended
-        case 0x7F: clr<EXTENDED>(); break;             // 0x7F CLR extended
-        case 0x80: sub8<ACC_A, IMMEDIATE>(); break;    // 0x80 SUBA immediate
-        case 0x81: cmp8<ACC_A, IMMEDIATE>(); break;    // 0x81 CMPA immediate
-        case 0x82: sbc8<ACC_A, IMMEDIATE>(); break;    // 0x82 SBCA immediate
-        case 0x83: subd<IMMEDIATE>(); break;           // 0x83 SUBD immediate
-        case 0x84: and8<ACC_A, IMMEDIATE>(); break;    // 0x84 ANDA immediate
-        case 0x85: bit8<ACC_A, IMMEDIATE>(); break;    // 0x85 BITA immediate
-        case 0x86: ld8<ACC_A, IMMEDIATE>(); break;     // 0x86 LDA immediate
-        case 0x87: return 0x87;                        // 0x87 undefined
-        case 0x88: eor8<ACC_A, IMMEDIATE>(); break;    // 0x88 EORA immediate
-        case 0x89: adc8<ACC_A, IMMEDIATE>(); break;    // 0x89 ADCA immediate
-        case 0x8A: or8<ACC_A, IMMEDIATE>(); break;     // 0x8A ORA immediate
-        case 0x8B: add8<ACC_A, IMMEDIATE>(); break;    // 0x8B ADDA immediate
-        case 0x8C: cmp16<REG_X, IMMEDIATE>(); break;   // 0x8C CMPX immediate
-        case 0x8D: bsr(); break;                       // 0x8D BSR
-        case 0x8E: ld16<REG_X, IMMEDIATE>(); break;    // 0x8E LDX immediate
-        case 0x8F: return 0x8F;                        // 0x8F undefined
-        case 0x90: sub8<ACC_A, DIRECT>(); break;       // 0x90 SUBA direct
-        case 0x91: cmp8<ACC_A, DIRECT>(); break;       // 0x91 CMPA direct
-        case 0x92: sbc8<ACC_A, DIRECT>(); break;       // 0x92 SBCA direct
-        case 0x93: subd<DIRECT>(); break;              // 0x93 SUBD direct
-        case 0x94: and8<ACC_A, DIRECT>(); break;       // 0x94 ANDA direct
-        case 0x95: bit8<ACC_A, DIRECT>(); break;       // 0x95 BITA direct
-        case 0x96: ld8<ACC_A, DIRECT>(); break;        // 0x96 LDA direct
-        case 0x97: st8<ACC_A, DIRECT>(); break;        // 0x97 STA direct
-        case 0x98: eor8<ACC_A, DIRECT>(); break;       // 0x98 EORA direct
-        case 0x99: adc8<ACC_A, DIRECT>(); break;       // 0x99 ADCA direct
-        case 0x9A: or8<ACC_A, DIRECT>(); break;        // 0x9A ORA direct
-        case 0x9B: add8<ACC_A, DIRECT>(); break;       // 0x9B ADDA direct
-        case 0x9C: cmp16<REG_X, DIRECT>(); break;      // 0x9C CMPX direct
-        case 0x9D: jsr<DIRECT>(); break;               // 0x9D JSR direct
-        case 0x9E: ld16<REG_X, DIRECT>(); break;       // 0x9E LDX direct
-        case 0x9F: st16<REG_X, DIRECT>(); break;       // 0x9F STX direct
-        case 0xA0: sub8<ACC_A, INDEXED>(); break;      // 0xA0 SUBA indexed
-        case 0xA1: cmp8<ACC_A, INDEXED>(); break;      // 0xA1 CMPA indexed
-        case 0xA2: sbc8<ACC_A, INDEXED>(); break;      // 0xA2 SBCA indexed
-        case 0xA3: subd<INDEXED>(); break;             // 0xA3 SUBD indexed
-        case 0xA4: and8<ACC_A, INDEXED>(); break;      // 0xA4 ANDA indexed
-        case 0xA5: bit8<ACC_A, INDEXED>(); break;      // 0xA5 BITA indexed
-        case 0xA6: ld8<ACC_A, INDEXED>(); break;       // 0xA6 LDA indexed
-        case 0xA7: st8<ACC_A, INDEXED>(); break;       // 0xA7 STA indexed
-        case 0xA8: eor8<ACC_A, INDEXED>(); break;      // 0xA8 EORA indexed
-        case 0xA9: adc8<ACC_A, INDEXED>(); break;      // 0xA9 ADCA indexed
-        case 0xAA: or8<ACC_A, INDEXED>(); break;       // 0xAA ORA indexed
-        case 0xAB: add8<ACC_A, INDEXED>(); break;      // 0xAB ADDA indexed
-        case 0xAC: cmp16<REG_X, INDEXED>(); break;     // 0xAC CMPX indexed
-        case 0xAD: jsr<INDEXED>(); break;              // 0xAD JSR indexed
-        case 0xAE: ld16<REG_X, INDEXED>(); break;      // 0xAE LDX indexed
-        case 0xAF: st16<REG_X, INDEXED>(); break;      // 0xAF STX indexed
-        case 0xB0: sub8<ACC_A, EXTENDED>(); break;     // 0xB0 SUBA extended
-        case 0xB1: cmp8<ACC_A, EXTENDED>(); break;     // 0xB1 CMPA extended
-        case 0xB2: sbc8<ACC_A, EXTENDED>(); break;     // 0xB2 SBCA extended
-        case 0xB3: subd<EXTENDED>(); break;            // 0xB3 SUBD extended
-        case 0xB4: and8<ACC_A, EXTENDED>(); break;     // 0xB4 ANDA extended
-        case 0xB5: bit8<ACC_A, EXTENDED>(); break;     // 0xB5 BITA extended
-        case 0xB6: ld8<ACC_A, EXTENDED>(); break;      // 0xB6 LDA extended
-        case 0xB7: st8<ACC_A, EXTENDED>(); break;      // 0xB7 STA extended
-        case 0xB8: eor8<ACC_A, EXTENDED>(); break;     // 0xB8 EORA extended
-        case 0xB9: adc8<ACC_A, EXTENDED>(); break;     // 0xB9 ADCA extended
-        case 0xBA: or8<ACC_A, EXTENDED>(); break;      // 0xBA ORA extended
-        case 0xBB: add8<ACC_A, EXTENDED>(); break;     // 0xBB ADDA extended
-        case 0xBC: cmp16<REG_X, EXTENDED>(); break;    // 0xBC CMPX extended
-        case 0xBD: jsr<EXTENDED>(); break;             // 0xBD JSR extended
-        case 0xBE: ld16<REG_X, EXTENDED>(); break;     // 0xBE LDX extended
-        case 0xBF: st16<REG_X, EXTENDED>(); break;     // 0xBF STX extended
-        case 0xC0: sub8<ACC_B, IMMEDIATE>(); break;    // 0xC0 SUBB immediate
-        case 0xC1: cmp8<ACC_B, IMMEDIATE>(); break;    // 0xC1 CMPB immediate
-        case 0xC2: sbc8<ACC_B, IMMEDIATE>(); break;    // 0xC2 SBCB immediate
-        case 0xC3: addd<IMMEDIATE>(); break;           // 0xC3 ADDD immediate
-        case 0xC4: and8<ACC_B, IMMEDIATE>(); break;    // 0xC4 ANDB immediate
-        case 0xC5: bit8<ACC_B, IMMEDIATE>(); break;    // 0xC5 BITB immediate
-        case 0xC6: ld8<ACC_B, IMMEDIATE>(); break;     // 0xC6 LDB immediate
-        case 0xC7: return 0xC7;                        // 0xC7 undefined
-        case 0xC8: eor8<ACC_B, IMMEDIATE>(); break;    // 0xC8 EORB immediate
-        case 0xC9: adc8<ACC_B, IMMEDIATE>(); break;    // 0xC9 ADCB immediate
-        case 0xCA: or8<ACC_B, IMMEDIATE>(); break;     // 0xCA ORB immediate
-        case 0xCB: add8<ACC_B, IMMEDIATE>(); break;    // 0xCB ADDB immediate
-        case 0xCC: ld16<REG_D, IMMEDIATE>(); break;    // 0xCC LDD immediate
-        case 0xCD: return 0xCD;                        // 0xCD undefined
-        case 0xCE: ld16<REG_U, IMMEDIATE>(); break;    // 0xCE LDU immediate
-        case 0xCF: return 0xCF;                        // 0xCF undefined
-        case 0xD0: sub8<ACC_B, DIRECT>(); break;       // 0xD0 SUBB direct
-        case 0xD1: cmp8<ACC_B, DIRECT>(); break;       // 0xD1 CMPB direct
-        case 0xD2: sbc8<ACC_B, DIRECT>(); break;       // 0xD2 SBCB direct
-        case 0xD3: addd<DIRECT>(); break;              // 0xD3 ADDD direct
-        case 0xD4: and8<ACC_B, DIRECT>(); break;       // 0xD4 ANDB direct
-        case 0xD5: bit8<ACC_B, DIRECT>(); break;       // 0xD5 BITB direct
-        case 0xD6: ld8<ACC_B, DIRECT>(); break;        // 0xD6 LDB direct
-        case 0xD7: st8<ACC_B, DIRECT>(); break;        // 0xD7 STB direct
-        case 0xD8: eor8<ACC_B, DIRECT>(); break;       // 0xD8 EORB direct
-        case 0xD9: adc8<ACC_B, DIRECT>(); break;       // 0xD9 ADCB direct
-        case 0xDA: or8<ACC_B, DIRECT>(); break;        // 0xDA ORB direct
-        case 0xDB: add8<ACC_B, DIRECT>(); break;       // 0xDB ADDB direct
-        case 0xDC: ld16<REG_D, DIRECT>(); break;       // 0xDC LDD direct
-        case 0xDD: st16<REG_D, DIRECT>(); break;       // 0xDD STD direct
-        case 0xDE: ld16<REG_U, DIRECT>(); break;       // 0xDE LDU direct
-        case 0xDF: st16<REG_U, DIRECT>(); break;       // 0xDF STU direct
-        case 0xE0: sub8<ACC_B, INDEXED>(); break;      // 0xE0 SUBB indexed
-        case 0xE1: cmp8<ACC_B, INDEXED>(); break;      // 0xE1 CMPB indexed
-        case 0xE2: sbc8<ACC_B, INDEXED>(); break;      // 0xE2 SBCB indexed
-        case 0xE3: addd<INDEXED>(); break;             // 0xE3 ADDD indexed
-        case 0xE4: and8<ACC_B, INDEXED>(); break;      // 0xE4 ANDB indexed
-        case 0xE5: bit8<ACC_B, INDEXED>(); break;      // 0xE5 BITB indexed
-        case 0xE6: ld8<ACC_B, INDEXED>(); break;       // 0xE6 LDB indexed
-        case 0xE7: st8<ACC_B, INDEXED>(); break;       // 0xE7 STB indexed
-        case 0xE8: eor8<ACC_B, INDEXED>(); break;      // 0xE8 EORB indexed
-        case 0xE9: adc8<ACC_B, INDEXED>(); break;      // 0xE9 ADCB indexed
-        case 0xEA: or8<ACC_B, INDEXED>(); break;       // 0xEA ORB indexed
-        case 0xEB: add8<ACC_B, INDEXED>(); break;      // 0xEB ADDB indexed
-        case 0xEC: ld16<REG_D, INDEXED>(); break;      // 0xEC LDD indexed
-        case 0xED: st16<REG_D, INDEXED>(); break;      // 0xED STD indexed
-        case 0xEE: ld16<REG_U, INDEXED>(); break;      // 0xEE LDU indexed
-        case 0xEF: st16<REG_U, INDEXED>(); break;      // 0xEF STU indexed
-        case 0xF0: sub8<ACC_B, EXTENDED>(); break;     // 0xF0 SUBB extended
-        case 0xF1: cmp8<ACC_B, EXTENDED>(); break;     // 0xF1 CMPB extended
-        case 0xF2: sbc8<ACC_B, EXTENDED>(); break;     // 0xF2 SBCB extended
-        case 0xF3: addd<EXTENDED>(); break;            // 0xF3 ADDD extended
-        case 0xF4: and8<ACC_B, EXTENDED>(); break;     // 0xF4 ANDB extended
-        case 0xF5: bit8<ACC_B, EXTENDED>(); break;     // 0xF5 BITB extended
-        case 0xF6: ld8<ACC_B, EXTENDED>(); break;      // 0xF6 LDB extended
-        case 0xF7: st8<ACC_B, EXTENDED>(); break;      // 0xF7 STB extended
-        case 0xF8: eor8<ACC_B, EXTENDED>(); break;     // 0xF8 EORB extended
-        case 0xF9: adc8<ACC_B, EXTENDED>(); break;     // 0xF9 ADCB extended
-        case 0xFA: or8<ACC_B, EXTENDED>(); break;      // 0xFA ORB extended
-        case 0xFB: add8<ACC_B, EXTENDED>(); break;     // 0xFB ADDB extended
-        case 0xFC: ld16<REG_D, EXTENDED>(); break;     // 0xFC LDD extended
-        case 0xFD: st16<REG_D, EXTENDED>(); break;     // 0xFD STD extended
-        case 0xFE: ld16<REG_U, EXTENDED>(); break;     // 0xFE LDU extended
-        case 0xFF: st16<REG_U, EXTENDED>(); break;     // 0xFF STU extended
-        }
-        return EXEC_OK;
+        return opcode;
+    }
+
+    VESKA_INLINE void mul() { alu_mul_in(cc, d); }
+};
+
+// What a batch runs. Before each instruction next() says whether it runs, and
+// counts it in `counter`, the count that the bus reads (the MO5 status
+// register) and so the only one stored before every instruction.
+
+// execute_instructions: the batch ends when `counter` reaches `end`, its
+// value plus `remaining` at the start (in modular arithmetic); what is left
+// goes back to `remaining` when the batch ends. Only the step changes
+// `counter` while the batch runs, so no count of its own is kept beside it.
+// No cycles are counted.
+struct InstructionBudget {
+    uint32_t& remaining;
+    int32_t& counter;
+    const uint32_t end = static_cast<uint32_t>(counter) + remaining;
+
+    VESKA_INLINE ~InstructionBudget() { remaining = end - static_cast<uint32_t>(counter); }
+    VESKA_INLINE int32_t* cycle_count() const { return nullptr; }
+    VESKA_INLINE bool next() {
+        const uint32_t count = static_cast<uint32_t>(counter);
+        if (count == end) return false;
+        counter = static_cast<int32_t>(count + 1);
+        return true;
     }
 };
 
+// execute_cycles: the instructions raise `cycles` as they run (the status
+// register reads it); runs while it is below `limit`.
+struct CycleBudget {
+    int32_t limit;
+    int32_t& cycles;
+    int32_t& counter;
+
+    VESKA_INLINE int32_t* cycle_count() const { return &cycles; }
+    VESKA_INLINE bool next() {
+        if (cycles >= limit) return false;
+        ++counter;
+        return true;
+    }
+};
+
+// The batch, one copy for each budget: runs the opcode map below, one line per
+// opcode, until the budget is spent or an instruction returns a status (an
+// undefined opcode, on any page). PC, CC and D live in `step` for the whole
+// batch and go back to cpu when it returns.
+//
+// The lines are the cases of a plain switch in a loop. Built with
+// VESKA_THREADED_DISPATCH where the compiler takes the address of a label
+// (GCC and clang), each line ends instead with its own dispatch to the next
+// opcode's line, an indirect jump through DISPATCH that the processor
+// predicts from where it stands. Measured on this project's benchmarks, the
+// threaded form runs the core on a flat memory some 15-20 % faster, but the
+// MO5's frame 10-18 % slower: with the MO5 bus compiled into every line, the
+// switch's one loop keeps more of the bus's state in registers. The switch
+// is the default, as the MO5 is what runs.
+//
+// flatten compiles the bus operations into every line (the compiler's own
+// growth limits would leave them as calls); the operations marked noinline in
+// cpu.h, and the bus's own out-of-line paths, stay calls. Nothing that the
+// step calls throws: noexcept spares the compiler the unwinding paths that
+// would otherwise keep the step's copies of PC, CC and D in memory.
+#if defined(__GNUC__) && defined(VESKA_THREADED_DISPATCH)
+#define VESKA_LABEL_DISPATCH 1
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpedantic"
+#endif
+
+template <typename Budget, typename... Arguments>
+[[gnu::flatten]] ExecStatus run_batch(Arguments&... arguments) noexcept {
+    Budget budget{arguments...};
+    InstructionStep step(budget.cycle_count());
+#ifdef VESKA_LABEL_DISPATCH
+#define OPCODE_ROW(high)                                                                                     \
+    &&opcode_##high##0, &&opcode_##high##1, &&opcode_##high##2, &&opcode_##high##3, &&opcode_##high##4,       \
+        &&opcode_##high##5, &&opcode_##high##6, &&opcode_##high##7, &&opcode_##high##8, &&opcode_##high##9,   \
+        &&opcode_##high##A, &&opcode_##high##B, &&opcode_##high##C, &&opcode_##high##D, &&opcode_##high##E,   \
+        &&opcode_##high##F
+    static const void* const DISPATCH[256] = {
+        OPCODE_ROW(0x0), OPCODE_ROW(0x1), OPCODE_ROW(0x2), OPCODE_ROW(0x3),
+        OPCODE_ROW(0x4), OPCODE_ROW(0x5), OPCODE_ROW(0x6), OPCODE_ROW(0x7),
+        OPCODE_ROW(0x8), OPCODE_ROW(0x9), OPCODE_ROW(0xA), OPCODE_ROW(0xB),
+        OPCODE_ROW(0xC), OPCODE_ROW(0xD), OPCODE_ROW(0xE), OPCODE_ROW(0xF),
+    };
+#undef OPCODE_ROW
+// The empty asm after the opcode fetch tells the compiler that memory may
+// have changed there, so that it carries no value read through the bus (the
+// bus's own state among them) from one line into the next, in a register
+// that PC, CC or D would otherwise keep.
+#define OPCODE(value, ...)                                 \
+    opcode_##value : __VA_ARGS__;                          \
+    if (!budget.next()) return EXEC_OK;                    \
+    line = DISPATCH[step.fetch_opcode()];                  \
+    __asm__ __volatile__("" ::: "memory");                 \
+    goto* line
+    if (!budget.next()) return EXEC_OK;
+    const void* line = DISPATCH[step.fetch_opcode()];
+    goto* line;
+    {
+#else
+#define OPCODE(value, ...) \
+    case value:            \
+        __VA_ARGS__;       \
+        break
+    for (;;) {
+        if (!budget.next()) return EXEC_OK;
+        switch (step.fetch_opcode()) {
+#endif
+    OPCODE(0x00, step.modify<DIRECT, alu_neg_in>());      // 0x00 NEG direct
+    OPCODE(0x01, step.skip_operand_byte());               // 0x01 no-op that skips one byte
+    OPCODE(0x02, return 0x02);                            // 0x02 undefined
+    OPCODE(0x03, step.modify<DIRECT, alu_com_in>());      // 0x03 COM direct
+    OPCODE(0x04, step.modify<DIRECT, alu_lsr_in>());      // 0x04 LSR direct
+    OPCODE(0x05, return 0x05);                            // 0x05 undefined
+    OPCODE(0x06, step.modify<DIRECT, alu_ror_in>());      // 0x06 ROR direct
+    OPCODE(0x07, step.modify<DIRECT, alu_asr_in>());      // 0x07 ASR direct
+    OPCODE(0x08, step.modify<DIRECT, alu_asl_in>());      // 0x08 ASL direct
+    OPCODE(0x09, step.modify<DIRECT, alu_rol_in>());      // 0x09 ROL direct
+    OPCODE(0x0A, step.modify<DIRECT, alu_dec_in>());      // 0x0A DEC direct
+    OPCODE(0x0B, return 0x0B);                            // 0x0B undefined
+    OPCODE(0x0C, step.modify<DIRECT, alu_inc_in>());      // 0x0C INC direct
+    OPCODE(0x0D, step.tst<DIRECT>());                     // 0x0D TST direct
+    OPCODE(0x0E, step.jmp_direct());                      // 0x0E JMP direct
+    OPCODE(0x0F, step.clr<DIRECT>());                     // 0x0F CLR direct
+    OPCODE(0x10, if (step.page2() != EXEC_OK) return EXEC_UNDEFINED_PAGE2);  // 0x10 page 2 prefix
+    OPCODE(0x11, if (step.page3() != EXEC_OK) return EXEC_UNDEFINED_PAGE3);  // 0x11 page 3 prefix
+    OPCODE(0x12, step.nop());                             // 0x12 NOP
+    OPCODE(0x13, step.sync());                            // 0x13 SYNC
+    OPCODE(0x14, return 0x14);                            // 0x14 undefined
+    OPCODE(0x15, return 0x15);                            // 0x15 undefined
+    OPCODE(0x16, step.lbra());                            // 0x16 LBRA
+    OPCODE(0x17, step.lbsr());                            // 0x17 LBSR
+    OPCODE(0x18, return 0x18);                            // 0x18 undefined
+    OPCODE(0x19, step.daa());                             // 0x19 DAA
+    OPCODE(0x1A, step.orcc());                            // 0x1A ORCC immediate
+    OPCODE(0x1B, return 0x1B);                            // 0x1B undefined
+    OPCODE(0x1C, step.andcc());                           // 0x1C ANDCC immediate
+    OPCODE(0x1D, step.sex());                             // 0x1D SEX
+    OPCODE(0x1E, step.exg_postbyte());                    // 0x1E EXG
+    OPCODE(0x1F, step.tfr_postbyte());                    // 0x1F TFR
+    OPCODE(0x20, step.branch<ALWAYS>());                  // 0x20 BRA
+    OPCODE(0x21, step.skip_operand_byte());               // 0x21 BRN
+    OPCODE(0x22, step.branch<HI>());                      // 0x22 BHI
+    OPCODE(0x23, step.branch<LS>());                      // 0x23 BLS
+    OPCODE(0x24, step.branch<CC>());                      // 0x24 BCC
+    OPCODE(0x25, step.branch<CS>());                      // 0x25 BCS
+    OPCODE(0x26, step.branch<NE>());                      // 0x26 BNE
+    OPCODE(0x27, step.branch<EQ>());                      // 0x27 BEQ
+    OPCODE(0x28, step.branch<VC>());                      // 0x28 BVC
+    OPCODE(0x29, step.branch<VS>());                      // 0x29 BVS
+    OPCODE(0x2A, step.branch<PL>());                      // 0x2A BPL
+    OPCODE(0x2B, step.branch<MI>());                      // 0x2B BMI
+    OPCODE(0x2C, step.branch<GE>());                      // 0x2C BGE
+    OPCODE(0x2D, step.branch<LT>());                      // 0x2D BLT
+    OPCODE(0x2E, step.branch<GT>());                      // 0x2E BGT
+    OPCODE(0x2F, step.branch<LE>());                      // 0x2F BLE
+    OPCODE(0x30, step.leax());                            // 0x30 LEAX indexed
+    OPCODE(0x31, step.leay());                            // 0x31 LEAY indexed
+    OPCODE(0x32, step.leas());                            // 0x32 LEAS indexed
+    OPCODE(0x33, step.leau());                            // 0x33 LEAU indexed
+    OPCODE(0x34, step.pshs());                            // 0x34 PSHS
+    OPCODE(0x35, step.puls());                            // 0x35 PULS
+    OPCODE(0x36, step.pshu());                            // 0x36 PSHU
+    OPCODE(0x37, step.pulu());                            // 0x37 PULU
+    OPCODE(0x38, return 0x38);                            // 0x38 undefined
+    OPCODE(0x39, step.rts());                             // 0x39 RTS
+    OPCODE(0x3A, step.abx());                             // 0x3A ABX
+    OPCODE(0x3B, step.rti());                             // 0x3B RTI
+    OPCODE(0x3C, step.cwai());                            // 0x3C CWAI immediate
+    OPCODE(0x3D, step.mul());                             // 0x3D MUL
+    OPCODE(0x3E, return 0x3E);                            // 0x3E undefined
+    OPCODE(0x3F, step.with_cpu_pc(do_swi));               // 0x3F SWI
+    OPCODE(0x40, step.modify_a<alu_neg_in>());            // 0x40 NEGA
+    OPCODE(0x41, return 0x41);                            // 0x41 undefined
+    OPCODE(0x42, return 0x42);                            // 0x42 undefined
+    OPCODE(0x43, step.modify_a<alu_com_in>());            // 0x43 COMA
+    OPCODE(0x44, step.modify_a<alu_lsr_in>());            // 0x44 LSRA
+    OPCODE(0x45, return 0x45);                            // 0x45 undefined
+    OPCODE(0x46, step.modify_a<alu_ror_in>());            // 0x46 RORA
+    OPCODE(0x47, step.modify_a<alu_asr_in>());            // 0x47 ASRA
+    OPCODE(0x48, step.modify_a<alu_asl_in>());            // 0x48 ASLA
+    OPCODE(0x49, step.modify_a<alu_rol_in>());            // 0x49 ROLA
+    OPCODE(0x4A, step.modify_a<alu_dec_in>());            // 0x4A DECA
+    OPCODE(0x4B, return 0x4B);                            // 0x4B undefined
+    OPCODE(0x4C, step.modify_a<alu_inc_in>());            // 0x4C INCA
+    OPCODE(0x4D, step.tsta());                            // 0x4D TSTA
+    OPCODE(0x4E, return 0x4E);                            // 0x4E undefined
+    OPCODE(0x4F, step.clra());                            // 0x4F CLRA
+    OPCODE(0x50, step.modify_b<alu_neg_in>());            // 0x50 NEGB
+    OPCODE(0x51, return 0x51);                            // 0x51 undefined
+    OPCODE(0x52, return 0x52);                            // 0x52 undefined
+    OPCODE(0x53, step.modify_b<alu_com_in>());            // 0x53 COMB
+    OPCODE(0x54, step.modify_b<alu_lsr_in>());            // 0x54 LSRB
+    OPCODE(0x55, return 0x55);                            // 0x55 undefined
+    OPCODE(0x56, step.modify_b<alu_ror_in>());            // 0x56 RORB
+    OPCODE(0x57, step.modify_b<alu_asr_in>());            // 0x57 ASRB
+    OPCODE(0x58, step.modify_b<alu_asl_in>());            // 0x58 ASLB
+    OPCODE(0x59, step.modify_b<alu_rol_in>());            // 0x59 ROLB
+    OPCODE(0x5A, step.modify_b<alu_dec_in>());            // 0x5A DECB
+    OPCODE(0x5B, return 0x5B);                            // 0x5B undefined
+    OPCODE(0x5C, step.modify_b<alu_inc_in>());            // 0x5C INCB
+    OPCODE(0x5D, step.tstb());                            // 0x5D TSTB
+    OPCODE(0x5E, return 0x5E);                            // 0x5E undefined
+    OPCODE(0x5F, step.clrb());                            // 0x5F CLRB
+    OPCODE(0x60, step.modify<INDEXED, alu_neg_in>());     // 0x60 NEG indexed
+    OPCODE(0x61, return 0x61);                            // 0x61 undefined
+    OPCODE(0x62, return 0x62);                            // 0x62 undefined
+    OPCODE(0x63, step.modify<INDEXED, alu_com_in>());     // 0x63 COM indexed
+    OPCODE(0x64, step.modify<INDEXED, alu_lsr_in>());     // 0x64 LSR indexed
+    OPCODE(0x65, return 0x65);                            // 0x65 undefined
+    OPCODE(0x66, step.modify<INDEXED, alu_ror_in>());     // 0x66 ROR indexed
+    OPCODE(0x67, step.modify<INDEXED, alu_asr_in>());     // 0x67 ASR indexed
+    OPCODE(0x68, step.modify<INDEXED, alu_asl_in>());     // 0x68 ASL indexed
+    OPCODE(0x69, step.modify<INDEXED, alu_rol_in>());     // 0x69 ROL indexed
+    OPCODE(0x6A, step.modify<INDEXED, alu_dec_in>());     // 0x6A DEC indexed
+    OPCODE(0x6B, return 0x6B);                            // 0x6B undefined
+    OPCODE(0x6C, step.modify<INDEXED, alu_inc_in>());     // 0x6C INC indexed
+    OPCODE(0x6D, step.tst<INDEXED>());                    // 0x6D TST indexed
+    OPCODE(0x6E, step.jmp_indexed());                     // 0x6E JMP indexed
+    OPCODE(0x6F, step.clr<INDEXED>());                    // 0x6F CLR indexed
+    OPCODE(0x70, step.modify<EXTENDED, alu_neg_in>());    // 0x70 NEG extended
+    OPCODE(0x71, return 0x71);                            // 0x71 undefined
+    OPCODE(0x72, return 0x72);                            // 0x72 undefined
+    OPCODE(0x73, step.modify<EXTENDED, alu_com_in>());    // 0x73 COM extended
+    OPCODE(0x74, step.modify<EXTENDED, alu_lsr_in>());    // 0x74 LSR extended
+    OPCODE(0x75, return 0x75);                            // 0x75 undefined
+    OPCODE(0x76, step.modify<EXTENDED, alu_ror_in>());    // 0x76 ROR extended
+    OPCODE(0x77, step.modify<EXTENDED, alu_asr_in>());    // 0x77 ASR extended
+    OPCODE(0x78, step.modify<EXTENDED, alu_asl_in>());    // 0x78 ASL extended
+    OPCODE(0x79, step.modify<EXTENDED, alu_rol_in>());    // 0x79 ROL extended
+    OPCODE(0x7A, step.modify<EXTENDED, alu_dec_in>());    // 0x7A DEC extended
+    OPCODE(0x7B, return 0x7B);                            // 0x7B undefined
+    OPCODE(0x7C, step.modify<EXTENDED, alu_inc_in>());    // 0x7C INC extended
+    OPCODE(0x7D, step.tst<EXTENDED>());                   // 0x7D TST extended
+    OPCODE(0x7E, step.jmp_extended());                    // 0x7E JMP extended
+    OPCODE(0x7F, step.clr<EXTENDED>());                   // 0x7F CLR extended
+    OPCODE(0x80, step.sub8<ACC_A, IMMEDIATE>());          // 0x80 SUBA immediate
+    OPCODE(0x81, step.cmp8<ACC_A, IMMEDIATE>());          // 0x81 CMPA immediate
+    OPCODE(0x82, step.sbc8<ACC_A, IMMEDIATE>());          // 0x82 SBCA immediate
+    OPCODE(0x83, step.subd<IMMEDIATE>());                 // 0x83 SUBD immediate
+    OPCODE(0x84, step.and8<ACC_A, IMMEDIATE>());          // 0x84 ANDA immediate
+    OPCODE(0x85, step.bit8<ACC_A, IMMEDIATE>());          // 0x85 BITA immediate
+    OPCODE(0x86, step.ld8<ACC_A, IMMEDIATE>());           // 0x86 LDA immediate
+    OPCODE(0x87, return 0x87);                            // 0x87 undefined
+    OPCODE(0x88, step.eor8<ACC_A, IMMEDIATE>());          // 0x88 EORA immediate
+    OPCODE(0x89, step.adc8<ACC_A, IMMEDIATE>());          // 0x89 ADCA immediate
+    OPCODE(0x8A, step.or8<ACC_A, IMMEDIATE>());           // 0x8A ORA immediate
+    OPCODE(0x8B, step.add8<ACC_A, IMMEDIATE>());          // 0x8B ADDA immediate
+    OPCODE(0x8C, step.cmp16<REG_X, IMMEDIATE>());         // 0x8C CMPX immediate
+    OPCODE(0x8D, step.bsr());                             // 0x8D BSR
+    OPCODE(0x8E, step.ld16<REG_X, IMMEDIATE>());          // 0x8E LDX immediate
+    OPCODE(0x8F, return 0x8F);                            // 0x8F undefined
+    OPCODE(0x90, step.sub8<ACC_A, DIRECT>());             // 0x90 SUBA direct
+    OPCODE(0x91, step.cmp8<ACC_A, DIRECT>());             // 0x91 CMPA direct
+    OPCODE(0x92, step.sbc8<ACC_A, DIRECT>());             // 0x92 SBCA direct
+    OPCODE(0x93, step.subd<DIRECT>());                    // 0x93 SUBD direct
+    OPCODE(0x94, step.and8<ACC_A, DIRECT>());             // 0x94 ANDA direct
+    OPCODE(0x95, step.bit8<ACC_A, DIRECT>());             // 0x95 BITA direct
+    OPCODE(0x96, step.ld8<ACC_A, DIRECT>());              // 0x96 LDA direct
+    OPCODE(0x97, step.st8<ACC_A, DIRECT>());              // 0x97 STA direct
+    OPCODE(0x98, step.eor8<ACC_A, DIRECT>());             // 0x98 EORA direct
+    OPCODE(0x99, step.adc8<ACC_A, DIRECT>());             // 0x99 ADCA direct
+    OPCODE(0x9A, step.or8<ACC_A, DIRECT>());              // 0x9A ORA direct
+    OPCODE(0x9B, step.add8<ACC_A, DIRECT>());             // 0x9B ADDA direct
+    OPCODE(0x9C, step.cmp16<REG_X, DIRECT>());            // 0x9C CMPX direct
+    OPCODE(0x9D, step.jsr<DIRECT>());                     // 0x9D JSR direct
+    OPCODE(0x9E, step.ld16<REG_X, DIRECT>());             // 0x9E LDX direct
+    OPCODE(0x9F, step.st16<REG_X, DIRECT>());             // 0x9F STX direct
+    OPCODE(0xA0, step.sub8<ACC_A, INDEXED>());            // 0xA0 SUBA indexed
+    OPCODE(0xA1, step.cmp8<ACC_A, INDEXED>());            // 0xA1 CMPA indexed
+    OPCODE(0xA2, step.sbc8<ACC_A, INDEXED>());            // 0xA2 SBCA indexed
+    OPCODE(0xA3, step.subd<INDEXED>());                   // 0xA3 SUBD indexed
+    OPCODE(0xA4, step.and8<ACC_A, INDEXED>());            // 0xA4 ANDA indexed
+    OPCODE(0xA5, step.bit8<ACC_A, INDEXED>());            // 0xA5 BITA indexed
+    OPCODE(0xA6, step.ld8<ACC_A, INDEXED>());             // 0xA6 LDA indexed
+    OPCODE(0xA7, step.st8<ACC_A, INDEXED>());             // 0xA7 STA indexed
+    OPCODE(0xA8, step.eor8<ACC_A, INDEXED>());            // 0xA8 EORA indexed
+    OPCODE(0xA9, step.adc8<ACC_A, INDEXED>());            // 0xA9 ADCA indexed
+    OPCODE(0xAA, step.or8<ACC_A, INDEXED>());             // 0xAA ORA indexed
+    OPCODE(0xAB, step.add8<ACC_A, INDEXED>());            // 0xAB ADDA indexed
+    OPCODE(0xAC, step.cmp16<REG_X, INDEXED>());           // 0xAC CMPX indexed
+    OPCODE(0xAD, step.jsr<INDEXED>());                    // 0xAD JSR indexed
+    OPCODE(0xAE, step.ld16<REG_X, INDEXED>());            // 0xAE LDX indexed
+    OPCODE(0xAF, step.st16<REG_X, INDEXED>());            // 0xAF STX indexed
+    OPCODE(0xB0, step.sub8<ACC_A, EXTENDED>());           // 0xB0 SUBA extended
+    OPCODE(0xB1, step.cmp8<ACC_A, EXTENDED>());           // 0xB1 CMPA extended
+    OPCODE(0xB2, step.sbc8<ACC_A, EXTENDED>());           // 0xB2 SBCA extended
+    OPCODE(0xB3, step.subd<EXTENDED>());                  // 0xB3 SUBD extended
+    OPCODE(0xB4, step.and8<ACC_A, EXTENDED>());           // 0xB4 ANDA extended
+    OPCODE(0xB5, step.bit8<ACC_A, EXTENDED>());           // 0xB5 BITA extended
+    OPCODE(0xB6, step.ld8<ACC_A, EXTENDED>());            // 0xB6 LDA extended
+    OPCODE(0xB7, step.st8<ACC_A, EXTENDED>());            // 0xB7 STA extended
+    OPCODE(0xB8, step.eor8<ACC_A, EXTENDED>());           // 0xB8 EORA extended
+    OPCODE(0xB9, step.adc8<ACC_A, EXTENDED>());           // 0xB9 ADCA extended
+    OPCODE(0xBA, step.or8<ACC_A, EXTENDED>());            // 0xBA ORA extended
+    OPCODE(0xBB, step.add8<ACC_A, EXTENDED>());           // 0xBB ADDA extended
+    OPCODE(0xBC, step.cmp16<REG_X, EXTENDED>());          // 0xBC CMPX extended
+    OPCODE(0xBD, step.jsr<EXTENDED>());                   // 0xBD JSR extended
+    OPCODE(0xBE, step.ld16<REG_X, EXTENDED>());           // 0xBE LDX extended
+    OPCODE(0xBF, step.st16<REG_X, EXTENDED>());           // 0xBF STX extended
+    OPCODE(0xC0, step.sub8<ACC_B, IMMEDIATE>());          // 0xC0 SUBB immediate
+    OPCODE(0xC1, step.cmp8<ACC_B, IMMEDIATE>());          // 0xC1 CMPB immediate
+    OPCODE(0xC2, step.sbc8<ACC_B, IMMEDIATE>());          // 0xC2 SBCB immediate
+    OPCODE(0xC3, step.addd<IMMEDIATE>());                 // 0xC3 ADDD immediate
+    OPCODE(0xC4, step.and8<ACC_B, IMMEDIATE>());          // 0xC4 ANDB immediate
+    OPCODE(0xC5, step.bit8<ACC_B, IMMEDIATE>());          // 0xC5 BITB immediate
+    OPCODE(0xC6, step.ld8<ACC_B, IMMEDIATE>());           // 0xC6 LDB immediate
+    OPCODE(0xC7, return 0xC7);                            // 0xC7 undefined
+    OPCODE(0xC8, step.eor8<ACC_B, IMMEDIATE>());          // 0xC8 EORB immediate
+    OPCODE(0xC9, step.adc8<ACC_B, IMMEDIATE>());          // 0xC9 ADCB immediate
+    OPCODE(0xCA, step.or8<ACC_B, IMMEDIATE>());           // 0xCA ORB immediate
+    OPCODE(0xCB, step.add8<ACC_B, IMMEDIATE>());          // 0xCB ADDB immediate
+    OPCODE(0xCC, step.ld16<REG_D, IMMEDIATE>());          // 0xCC LDD immediate
+    OPCODE(0xCD, return 0xCD);                            // 0xCD undefined
+    OPCODE(0xCE, step.ld16<REG_U, IMMEDIATE>());          // 0xCE LDU immediate
+    OPCODE(0xCF, return 0xCF);                            // 0xCF undefined
+    OPCODE(0xD0, step.sub8<ACC_B, DIRECT>());             // 0xD0 SUBB direct
+    OPCODE(0xD1, step.cmp8<ACC_B, DIRECT>());             // 0xD1 CMPB direct
+    OPCODE(0xD2, step.sbc8<ACC_B, DIRECT>());             // 0xD2 SBCB direct
+    OPCODE(0xD3, step.addd<DIRECT>());                    // 0xD3 ADDD direct
+    OPCODE(0xD4, step.and8<ACC_B, DIRECT>());             // 0xD4 ANDB direct
+    OPCODE(0xD5, step.bit8<ACC_B, DIRECT>());             // 0xD5 BITB direct
+    OPCODE(0xD6, step.ld8<ACC_B, DIRECT>());              // 0xD6 LDB direct
+    OPCODE(0xD7, step.st8<ACC_B, DIRECT>());              // 0xD7 STB direct
+    OPCODE(0xD8, step.eor8<ACC_B, DIRECT>());             // 0xD8 EORB direct
+    OPCODE(0xD9, step.adc8<ACC_B, DIRECT>());             // 0xD9 ADCB direct
+    OPCODE(0xDA, step.or8<ACC_B, DIRECT>());              // 0xDA ORB direct
+    OPCODE(0xDB, step.add8<ACC_B, DIRECT>());             // 0xDB ADDB direct
+    OPCODE(0xDC, step.ld16<REG_D, DIRECT>());             // 0xDC LDD direct
+    OPCODE(0xDD, step.st16<REG_D, DIRECT>());             // 0xDD STD direct
+    OPCODE(0xDE, step.ld16<REG_U, DIRECT>());             // 0xDE LDU direct
+    OPCODE(0xDF, step.st16<REG_U, DIRECT>());             // 0xDF STU direct
+    OPCODE(0xE0, step.sub8<ACC_B, INDEXED>());            // 0xE0 SUBB indexed
+    OPCODE(0xE1, step.cmp8<ACC_B, INDEXED>());            // 0xE1 CMPB indexed
+    OPCODE(0xE2, step.sbc8<ACC_B, INDEXED>());            // 0xE2 SBCB indexed
+    OPCODE(0xE3, step.addd<INDEXED>());                   // 0xE3 ADDD indexed
+    OPCODE(0xE4, step.and8<ACC_B, INDEXED>());            // 0xE4 ANDB indexed
+    OPCODE(0xE5, step.bit8<ACC_B, INDEXED>());            // 0xE5 BITB indexed
+    OPCODE(0xE6, step.ld8<ACC_B, INDEXED>());             // 0xE6 LDB indexed
+    OPCODE(0xE7, step.st8<ACC_B, INDEXED>());             // 0xE7 STB indexed
+    OPCODE(0xE8, step.eor8<ACC_B, INDEXED>());            // 0xE8 EORB indexed
+    OPCODE(0xE9, step.adc8<ACC_B, INDEXED>());            // 0xE9 ADCB indexed
+    OPCODE(0xEA, step.or8<ACC_B, INDEXED>());             // 0xEA ORB indexed
+    OPCODE(0xEB, step.add8<ACC_B, INDEXED>());            // 0xEB ADDB indexed
+    OPCODE(0xEC, step.ld16<REG_D, INDEXED>());            // 0xEC LDD indexed
+    OPCODE(0xED, step.st16<REG_D, INDEXED>());            // 0xED STD indexed
+    OPCODE(0xEE, step.ld16<REG_U, INDEXED>());            // 0xEE LDU indexed
+    OPCODE(0xEF, step.st16<REG_U, INDEXED>());            // 0xEF STU indexed
+    OPCODE(0xF0, step.sub8<ACC_B, EXTENDED>());           // 0xF0 SUBB extended
+    OPCODE(0xF1, step.cmp8<ACC_B, EXTENDED>());           // 0xF1 CMPB extended
+    OPCODE(0xF2, step.sbc8<ACC_B, EXTENDED>());           // 0xF2 SBCB extended
+    OPCODE(0xF3, step.addd<EXTENDED>());                  // 0xF3 ADDD extended
+    OPCODE(0xF4, step.and8<ACC_B, EXTENDED>());           // 0xF4 ANDB extended
+    OPCODE(0xF5, step.bit8<ACC_B, EXTENDED>());           // 0xF5 BITB extended
+    OPCODE(0xF6, step.ld8<ACC_B, EXTENDED>());            // 0xF6 LDB extended
+    OPCODE(0xF7, step.st8<ACC_B, EXTENDED>());            // 0xF7 STB extended
+    OPCODE(0xF8, step.eor8<ACC_B, EXTENDED>());           // 0xF8 EORB extended
+    OPCODE(0xF9, step.adc8<ACC_B, EXTENDED>());           // 0xF9 ADCB extended
+    OPCODE(0xFA, step.or8<ACC_B, EXTENDED>());            // 0xFA ORB extended
+    OPCODE(0xFB, step.add8<ACC_B, EXTENDED>());           // 0xFB ADDB extended
+    OPCODE(0xFC, step.ld16<REG_D, EXTENDED>());           // 0xFC LDD extended
+    OPCODE(0xFD, step.st16<REG_D, EXTENDED>());           // 0xFD STD extended
+    OPCODE(0xFE, step.ld16<REG_U, EXTENDED>());           // 0xFE LDU extended
+    OPCODE(0xFF, step.st16<REG_U, EXTENDED>());           // 0xFF STU extended
+    }
+#ifndef VESKA_LABEL_DISPATCH
+    }
+#endif
+}
+#undef OPCODE
+
+#ifdef VESKA_LABEL_DISPATCH
+#pragma GCC diagnostic pop
+#undef VESKA_LABEL_DISPATCH
+#endif
+
 }  // namespace
 
-// The one copy of the step: execute_instruction is a batch of one. PC, CC
-// and D live in `step` for the whole batch and go back to cpu at its end. The count
-// left is kept in a local: only `counter` is read by the bus (the MO5 status
-// register), so only it is stored before every instruction.
-//
-// flatten compiles the bus operations into every case (the compiler's own
-// growth limits would leave them as calls); the operations marked noinline
-// in cpu.h, and the bus's own out-of-line paths, stay calls. `step.cycles`
-// stays null: this batch counts no cycles, and its add_cycles compile to
-// nothing.
-[[gnu::flatten]] ExecStatus execute_instructions(uint32_t& remaining, int32_t& counter) {
-    uint32_t left = remaining;
-    InstructionStep step{};
-    step.pc = cpu.PC;
-    step.cc = cpu.CC;
-    step.d = cpu.D;
-    ExecStatus status = EXEC_OK;
-    while (left != 0) {
-        --left;
-        ++counter;
-        status = step.run();
-        if (status != EXEC_OK) break;
-    }
-    cpu.PC = step.pc;
-    cpu.CC = step.cc;
-    cpu.D = step.d;
-    remaining = left;
-    return status;
+ExecStatus execute_instructions(uint32_t& remaining, int32_t& counter) {
+    return run_batch<InstructionBudget>(remaining, counter);
 }
 
-// The counted batch: the same step with `cycles` pointing at the caller's
-// count, which the instructions raise as they run (the status register reads
-// it). Runs until the count reaches `limit`; every instruction costs at
-// least 2 cycles, so a limit of the count plus 1 runs exactly one.
-[[gnu::flatten]] ExecStatus execute_cycles(int32_t limit, int32_t& cycles, int32_t& counter) {
-    InstructionStep step{};
-    step.pc = cpu.PC;
-    step.cc = cpu.CC;
-    step.d = cpu.D;
-    step.cycles = &cycles;
-    ExecStatus status = EXEC_OK;
-    while (cycles < limit) {
-        ++counter;
-        status = step.run();
-        if (status != EXEC_OK) break;
-    }
-    cpu.PC = step.pc;
-    cpu.CC = step.cc;
-    cpu.D = step.d;
-    return status;
+// Every instruction costs at least 2 cycles, so a limit of the count plus 1
+// runs exactly one.
+ExecStatus execute_cycles(int32_t limit, int32_t& cycles, int32_t& counter) {
+    return run_batch<CycleBudget>(limit, cycles, counter);
 }
 
+// A batch of one.
 ExecStatus execute_instruction() {
     uint32_t one = 1;
     int32_t uncounted = 0;

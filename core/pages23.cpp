@@ -5,27 +5,13 @@
 namespace veska {
 
 ExecStatus execute_page2() {
-    PrefixedStep step{};
-    step.pc = cpu.PC;
-    step.cc = cpu.CC;
-    step.d = cpu.D;
-    const ExecStatus status = step.page2();
-    cpu.PC = step.pc;
-    cpu.CC = step.cc;
-    cpu.D = step.d;
-    return status;
+    PrefixedStep step;
+    return step.page2();
 }
 
 ExecStatus execute_page3() {
-    PrefixedStep step{};
-    step.pc = cpu.PC;
-    step.cc = cpu.CC;
-    step.d = cpu.D;
-    const ExecStatus status = step.page3();
-    cpu.PC = step.pc;
-    cpu.CC = step.cc;
-    cpu.D = step.d;
-    return status;
+    PrefixedStep step;
+    return step.page3();
 }
 
 }  // namespace veska
