@@ -447,6 +447,8 @@ void apply(const SavedMachine& m) {
     audio_stream.write_index = m.write_index;
     audio_stream.level = m.level;
     std::memcpy(audio_stream.buffers[audio_stream.fill_buffer], m.samples, AUDIO_BUFFER_BYTES);
+    // Loaded, not made: not handed on to the sound device.
+    sample_feed_restart();
 
     // Keys and the pen's button are the user's hands: all released.
     std::memset(key_state.keys, 0, sizeof key_state.keys);

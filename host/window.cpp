@@ -391,6 +391,8 @@ void MainWindow::customEvent(QEvent* event) {
         gamepads_poll();
         run_frame(FRAME_INSTRUCTIONS);
         in_frame_ = false;
+        // What the frame made goes to the sound device at once.
+        audio_frame_done();
         ++frames_run;
     }
     pacing_frame_done();
