@@ -225,10 +225,12 @@ int check_sound(const char* path) {
                 100.0 * static_cast<double>(below) / count, SWING, exact_share * 100,
                 test_rom::SQUARE_HALF_PERIOD_SAMPLES, frequency);
     // No drop-out and no lost sample: no half period shorter than the
-    // wave's, and none stretched by more than MAX_HOLD samples, which the
-    // held level may add where the machine makes fewer samples than the
-    // device plays (21,800 a second in instruction timing for 22,050).
-    constexpr long MAX_HOLD = 12;
+    // wave's, and none stretched by more than MAX_HOLD samples (2 ms), which
+    // the held level may add where the machine makes fewer samples than the
+    // device plays (21,800 a second in instruction timing for 22,050) or a
+    // frame comes late. A drop-out at a buffer's change held the line for
+    // some 280 samples.
+    constexpr long MAX_HOLD = 44;
     long shortest = 0, longest = 0;
     if (!runs.empty()) {
         shortest = runs.begin()->first;
