@@ -399,11 +399,12 @@ std::optional<int> parse_run_options(int argc, char** argv, RunOptions& options)
         "save the screen after every N frames into DIR");
     every->expected(2)->option_text("N DIR")->trigger_on_parse();
     value("--wav", "FILE.wav",
-          "save the sound as the sound device receives it: every\n"
-          "sample the frames make, 22050 a second; a frame makes\n"
-          "441 at 100 % in cycle timing (22.05 a ms of its period),\n"
-          "436 in instruction timing (one per 17 instructions; one\n"
-          "per 7400 / N of them at other speeds, N = speed * 75 / 441)",
+          "save the sound as the sound device receives it: the\n"
+          "samples the frames make, all of them and nothing else,\n"
+          "at 22050 a second. In cycle timing a frame makes 22.05\n"
+          "a ms of its period, 441 at 100 %; in instruction timing\n"
+          "one per speed * 75 / 441 instructions (17 at 100 %) up\n"
+          "to its budget of 7400, 436 at 100 %",
           path(options.wav_path));
     cli_switch(app, "--stats", "print frames, instructions and speed at the end", [&] { options.stats = true; });
     number("--stats-every", "N", "also print them for every stretch of N frames", 1, UINT64_MAX,
