@@ -80,6 +80,36 @@ void pump() {
     out.sighting_count = std::min(out.sighting_count + 1, AUDIO_SIGHTINGS);
 }
 
+// The machine's samples made since the last take, through the coupling,
+// less what is still to be skipped, to the host's queue; what does not fit
+// is dropped.
+void queue_new_samples() {
+    static uint8_t piece[AUDIO_BUFFER_BYTES];
+    AudioOutput& out = audio_output;
+    const qsizetype count = sample_feed_take(piece);
+    out.line_level = audio_stream.level;
+    // Skipped first from what still waits in the host's queue, then from
+    // the new samples.
+    const int64_t from_queue = std::min<int64_t>(out.skip_pending, out.queue_length);
+    queue_drop(from_queue);
+    out.skip_pending -= from_queue;
+    const qsizetype skip = static_cast<qsizetype>(std::min<int64_t>(out.skip_pending, count));
+    out.skip_pending -= skip;
+    const qsizetype queued = queue_append(piece + skip, count - skip);
+    out.samples_handed += static_cast<uint64_t>(queued);
+    out.samples_dropped += static_cast<uint64_t>(from_queue + count - queued);
+}
+
+// `count` samples of the line held at `level`, through the coupling.
+void queue_held_level(uint8_t level, int64_t count) {
+    static uint8_t held[AUDIO_LOW_WATER_BYTES];
+    static uint8_t coupled[AUDIO_LOW_WATER_BYTES];
+    const auto n = static_cast<int32_t>(std::clamp<int64_t>(count, 0, AUDIO_LOW_WATER_BYTES));
+    std::memset(held, level, static_cast<size_t>(n));
+    speaker_coupling_filter(held, n, coupled);
+    audio_output.samples_held += static_cast<uint64_t>(queue_append(coupled, n));
+}
+
 void report_open_failure() {
     MessageBoxRequest request;
     request.owner = main_window;
@@ -127,8 +157,7 @@ bool open_sink() {
 }  // namespace
 
 int audio_device_buffer_bytes(uint32_t speed_percent) {
-    return static_cast<int>(int64_t{AUDIO_SAMPLE_RATE} * pacing_period_ms(speed_percent) / 1000) +
-           4 * AUDIO_LOW_WATER_BYTES;
+    return static_cast<int>(int64_t{AUDIO_SAMPLE_RATE} * (pacing_period_ms(speed_percent) + 40) / 1000);
 }
 
 void audio_feed_reset() {
@@ -141,6 +170,7 @@ void audio_feed_reset() {
     out.lowest_waiting = 0;
     out.window_frames = 0;
     out.skip_pending = 0;
+    out.line_level = audio_stream.level;
 }
 
 int64_t audio_waiting_bytes() {
@@ -162,12 +192,10 @@ int64_t audio_waiting_bytes() {
 }
 
 void audio_frame_done() {
-    static uint8_t piece[AUDIO_BUFFER_BYTES];
     AudioOutput& out = audio_output;
     // Without a device the samples stay where run_frame put them, and past
     // the end of the buffer they are dropped.
     if (out.write == nullptr) return;
-    const qsizetype count = sample_feed_take(piece);
     const int64_t waiting = audio_waiting_bytes();
     // The least that waited before a frame, over the window: above the low
     // water and its margin, the excess goes.
@@ -178,33 +206,28 @@ void audio_frame_done() {
         }
         out.window_frames = 0;
     }
-    // Skipped first from what still waits in the host's queue, then from
-    // the new samples.
-    const int64_t from_queue = std::min<int64_t>(out.skip_pending, out.queue_length);
-    queue_drop(from_queue);
-    out.skip_pending -= from_queue;
-    const qsizetype skip = static_cast<qsizetype>(std::min<int64_t>(out.skip_pending, count));
-    out.skip_pending -= skip;
-    const qsizetype queued = queue_append(piece + skip, count - skip);
-    out.samples_handed += static_cast<uint64_t>(queued);
-    out.samples_dropped += static_cast<uint64_t>(from_queue + count - queued);
+    // Below the low water, a little of the line's level before the frame's
+    // samples: the line as it was between the frames. (Not at a change of
+    // the speaker's connection, which the frame's first sample must meet.)
+    if (waiting < AUDIO_LOW_WATER_BYTES && !speaker_coupling.rebase_pending) {
+        queue_held_level(out.line_level, std::min<int64_t>(AUDIO_LOW_WATER_BYTES - waiting, AUDIO_TOP_UP_BYTES));
+    }
+    queue_new_samples();
     audio_keep_fed();
 }
 
 void audio_keep_fed() {
-    static uint8_t held[AUDIO_LOW_WATER_BYTES];
-    static uint8_t coupled[AUDIO_LOW_WATER_BYTES];
     AudioOutput& out = audio_output;
     if (out.write == nullptr) return;
+    // Inside a frame held up by a message box, what it made so far comes
+    // first.
+    queue_new_samples();
     pump();
     const int64_t waiting = audio_waiting_bytes();
-    if (waiting >= AUDIO_LOW_WATER_BYTES) return;
+    if (waiting >= AUDIO_DRY_GUARD_BYTES) return;
     // The line stays where the machine left it; through the coupling it
     // settles to the middle without a step.
-    const auto count = static_cast<int32_t>(AUDIO_LOW_WATER_BYTES - waiting);
-    std::memset(held, audio_stream.level, static_cast<size_t>(count));
-    speaker_coupling_filter(held, count, coupled);
-    out.samples_held += static_cast<uint64_t>(queue_append(coupled, count));
+    queue_held_level(out.line_level, AUDIO_LOW_WATER_BYTES - waiting);
     pump();
 }
 

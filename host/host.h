@@ -64,15 +64,22 @@ void post_run_frame_event();
 // The speaker's samples go to the sound device in pieces as they are made:
 // at the end of each frame, that frame's samples, through the coupling, into
 // a queue of the host's that the device takes from as it asks for more. The
-// device's own buffer is a few tens of milliseconds. The host keeps at least
-// AUDIO_LOW_WATER_BYTES waiting in all (its queue and the device's): while no
-// frame comes (a stall), it plays on the line's last level, which through
-// the coupling settles to the middle, so the device never runs dry. Should
-// more than AUDIO_TRIM_MARGIN_BYTES above that wait before every frame for
-// AUDIO_TRIM_WINDOW_MS (after the device started late or ran dry, or with a
-// device clock slower than the pacing's), the excess is skipped, so the delay
-// never creeps up; beyond AUDIO_QUEUE_BYTES the samples are dropped.
-constexpr int AUDIO_LOW_WATER_BYTES = 221;    // 10 ms
+// device's own buffer is a few tens of milliseconds. Before a frame's
+// samples, AUDIO_LOW_WATER_BYTES should wait in all (the host's queue and
+// the device's): what is missing (the machine makes fewer samples than the
+// device plays, or a frame came late) is made up with the line's level, at
+// most AUDIO_TOP_UP_BYTES a frame, so a late frame costs no gap. Should less
+// than AUDIO_DRY_GUARD_BYTES wait at any time (a stall: no frame comes), the
+// line's last level is played on, every AUDIO_KEEP_FED_MS; through the
+// coupling it settles to the middle, and the device never runs dry. Should
+// more than AUDIO_TRIM_MARGIN_BYTES above the low water wait before every
+// frame for AUDIO_TRIM_WINDOW_MS (after the device started late or ran dry,
+// or with a device clock slower than the pacing's), the excess is skipped,
+// so the delay never creeps up; beyond AUDIO_QUEUE_BYTES the samples are
+// dropped.
+constexpr int AUDIO_LOW_WATER_BYTES = 331;    // 15 ms
+constexpr int AUDIO_TOP_UP_BYTES = 8;
+constexpr int AUDIO_DRY_GUARD_BYTES = 155;    // 7 ms
 constexpr int AUDIO_TRIM_MARGIN_BYTES = 221;  // 10 ms
 constexpr int AUDIO_KEEP_FED_MS = 5;
 constexpr int AUDIO_TRIM_WINDOW_MS = 500;
@@ -80,7 +87,7 @@ constexpr int AUDIO_QUEUE_BYTES = 16384;
 // Sightings of the device's buffer kept to tell how much of it is left.
 constexpr int AUDIO_SIGHTINGS = 32;
 // The device buffer asked for at a speed: the samples of a frame's period
-// and four low waters (60 ms at 100 %).
+// and 40 ms more (60 ms at 100 %).
 int audio_device_buffer_bytes(uint32_t speed_percent);
 
 struct AudioSighting {
@@ -113,6 +120,7 @@ struct AudioOutput {
     int64_t lowest_waiting = 0;
     int window_frames = 0;
     int64_t skip_pending = 0;
+    uint8_t line_level = 0;  // the speaker line after the samples taken so far
     // Counts of samples: the machine's queued for the device, the held level
     // added while no frame came, the machine's skipped or dropped.
     uint64_t samples_handed = 0;
@@ -129,7 +137,7 @@ void close_audio();
 // After each frame: its samples to the device.
 void audio_frame_done();
 // Every AUDIO_KEEP_FED_MS, and after each frame: the queue to the device,
-// and the held level while less than the low water waits.
+// and the held level while less than the dry guard waits.
 void audio_keep_fed();
 // What waits to be played, the host's queue and the device's, as far as
 // can be told (at most what the device says it holds).

@@ -36,6 +36,10 @@ struct FakeDevice {
 };
 FakeDevice fake;
 
+// What a sample handed over now waits before it plays: the host's queue and
+// the device's.
+int64_t delay_bytes() { return fake.unplayed() + audio_output.queue_length; }
+
 qsizetype fake_buffer_bytes() { return static_cast<qsizetype>(fake.buffer); }
 qsizetype fake_writable() {
     const int64_t room = std::max<int64_t>(0, fake.buffer - fake.unplayed());
@@ -129,12 +133,13 @@ void AudioTest::cleanup() {
 
 void AudioTest::device_buffer_holds_a_frame_and_a_little_more() {
     // 60 ms at 100 %, and at every speed a frame's period and 40 ms more.
-    QCOMPARE(audio_device_buffer_bytes(100), 441 + 4 * AUDIO_LOW_WATER_BYTES);
+    QCOMPARE(audio_device_buffer_bytes(100), 1323);
     for (uint32_t speed : {10u, 50u, 100u, 200u, 999u}) {
-        const int64_t period_bytes = int64_t{AUDIO_SAMPLE_RATE} * pacing_period_ms(speed) / 1000;
-        QCOMPARE(int64_t{audio_device_buffer_bytes(speed)}, period_bytes + 4 * AUDIO_LOW_WATER_BYTES);
+        const int64_t bytes = int64_t{AUDIO_SAMPLE_RATE} * (pacing_period_ms(speed) + 40) / 1000;
+        QCOMPARE(int64_t{audio_device_buffer_bytes(speed)}, bytes);
     }
-    QCOMPARE(AUDIO_LOW_WATER_BYTES, (AUDIO_SAMPLE_RATE + 99) / 100);  // 10 ms
+    // What waits before a frame: 15 ms.
+    QCOMPARE(AUDIO_LOW_WATER_BYTES, AUDIO_SAMPLE_RATE * 15 / 1000 + 1);
 }
 
 void AudioTest::each_frame_goes_out_at_its_end_data() {
@@ -166,7 +171,7 @@ void AudioTest::each_frame_goes_out_at_its_end() {
         // The frame's samples, all of them, at once.
         QCOMPARE(audio_output.samples_handed - handed, uint64_t(per_frame));
         // A sample made at the frame's end waits no more than 60 ms.
-        most_waiting = std::max(most_waiting, fake.unplayed());
+        most_waiting = std::max(most_waiting, delay_bytes());
         advance(20);
         if (n == 100) held_after_start = audio_output.samples_held;
     }
@@ -217,7 +222,7 @@ void AudioTest::stall_goes_quiet_and_the_delay_comes_back() {
     for (int n = 0; n < 100; ++n) {
         run_frame(FRAME_INSTRUCTIONS);
         audio_frame_done();
-        if (n >= 50) most_waiting = std::max(most_waiting, fake.unplayed());
+        if (n >= 50) most_waiting = std::max(most_waiting, delay_bytes());
         advance(20);
     }
     QVERIFY(most_waiting <= MS_60);
@@ -234,12 +239,12 @@ void AudioTest::late_device_start_leaves_no_long_delay() {
     fake.start_us = 1300000;
     audio_keep_fed();
     for (int n = 0; n < 65; ++n) frame();
-    QVERIFY(fake.unplayed() > MS_60);
+    QVERIFY(delay_bytes() > MS_60);
     int64_t most_waiting = 0;
     for (int n = 0; n < 150; ++n) {
         run_frame(FRAME_INSTRUCTIONS);
         audio_frame_done();
-        if (n >= 50) most_waiting = std::max(most_waiting, fake.unplayed());
+        if (n >= 50) most_waiting = std::max(most_waiting, delay_bytes());
         advance(20);
     }
     qInfo("most waiting after a frame, a second after the start: %.1f ms",

@@ -225,12 +225,18 @@ int check_sound(const char* path) {
                 100.0 * static_cast<double>(below) / count, SWING, exact_share * 100,
                 test_rom::SQUARE_HALF_PERIOD_SAMPLES, frequency);
     // No drop-out and no lost sample: no half period shorter than the
-    // wave's, and none stretched by more than MAX_HOLD samples (2 ms), which
-    // the held level may add where the machine makes fewer samples than the
-    // device plays (21,800 a second in instruction timing for 22,050) or a
-    // frame comes late. A drop-out at a buffer's change held the line for
-    // some 280 samples.
-    constexpr long MAX_HOLD = 44;
+    // wave's, and none held on for 10 ms or more. The held level comes in
+    // where the machine makes fewer samples than the device plays (21,800 a
+    // second in instruction timing for 22,050), a few samples at a time, and
+    // where a frame comes later than the samples waiting cover; stretches
+    // of more than 1 ms come no more than once a second. A drop-out at a
+    // buffer's change held the line for some 280 samples every 8192.
+    constexpr long MAX_HOLD = 220;
+    constexpr long LONG_HOLD = 22;
+    long long_holds = 0;
+    for (const auto& [length, times] : runs) {
+        if (length > test_rom::SQUARE_HALF_PERIOD_SAMPLES + LONG_HOLD) long_holds += times;
+    }
     long shortest = 0, longest = 0;
     if (!runs.empty()) {
         shortest = runs.begin()->first;
@@ -246,7 +252,9 @@ int check_sound(const char* path) {
                    static_cast<double>(below) > count / 3;
     constexpr double EXPECTED_HZ = 22050.0 / (2.0 * test_rom::SQUARE_HALF_PERIOD_SAMPLES);
     constexpr long HALF = test_rom::SQUARE_HALF_PERIOD_SAMPLES;
-    bool ok = centred && shortest >= HALF && longest <= HALF + MAX_HOLD && exact_share >= 0.85 &&
+    std::printf("%ld half periods held on for more than 1 ms\n", long_holds);
+    bool ok = centred && shortest >= HALF && longest < HALF + MAX_HOLD && long_holds <= static_cast<long>(seconds) &&
+              exact_share >= 0.85 &&
               high_share > 0.4 && high_share < 0.6 && frequency > EXPECTED_HZ * 0.97 && frequency < EXPECTED_HZ * 1.02;
     if (!ok) std::fprintf(stderr, "not the test ROM's square wave of %.2f Hz, centred\n", EXPECTED_HZ);
     return ok ? 0 : 1;
