@@ -232,6 +232,9 @@ void audio_keep_fed() {
 }
 
 void audio_speed_changed() {
+    // A slower speed makes more samples a frame: the buffer being filled
+    // changes now if they would not fit.
+    if (audio_output.write != nullptr) queue_new_samples();
     if (audio_output.sink == nullptr) return;
     if (audio_output.requested_buffer_bytes == audio_device_buffer_bytes(speed_settings.speed_percent)) return;
     // Another frame period wants another device buffer: a new sink, the

@@ -100,6 +100,7 @@ private Q_SLOTS:
     void each_frame_goes_out_at_its_end();
     void stall_goes_quiet_and_the_delay_comes_back();
     void late_device_start_leaves_no_long_delay();
+    void slower_speed_drops_no_sample();
 
 private:
     std::unique_ptr<MainWindow> window_;
@@ -250,6 +251,24 @@ void AudioTest::late_device_start_leaves_no_long_delay() {
     qInfo("most waiting after a frame, a second after the start: %.1f ms",
           static_cast<double>(most_waiting) * 1000.0 / AUDIO_SAMPLE_RATE);
     QVERIFY(most_waiting <= MS_60);
+}
+
+void AudioTest::slower_speed_drops_no_sample() {
+    // Frames at 100 % until the buffer being filled has less room than a
+    // frame at 10 % makes (7,400 samples); then the speed changes between
+    // two frames, and the next frame's samples all fit.
+    audio_keep_fed();
+    while (AUDIO_BUFFER_BYTES - 1 - audio_stream.write_index >= 7400 ||
+           audio_stream.write_index < 2 * frame_samples_bound()) {
+        frame();
+    }
+    const uint64_t handed = audio_output.samples_handed;
+    set_speed(10, speed_settings.display_fps);
+    audio_speed_changed();
+    run_frame(FRAME_INSTRUCTIONS);
+    QCOMPARE(audio_stream.write_index, 7400);
+    audio_frame_done();
+    QCOMPARE(audio_output.samples_handed + audio_output.samples_dropped - handed, uint64_t{7400});
 }
 
 QTEST_MAIN(AudioTest)
