@@ -135,8 +135,10 @@ extern AudioStream audio_stream;
 
 // Clears both buffers to silence (the device opening does this).
 void audio_clear_buffers();
-// A buffer came back from the device: completes the buffer being filled with
-// `level`, and makes the returned buffer (0 or 1) the one being filled.
+// A buffer came back from the device (the sample feed's turn, once the buffer
+// being filled has no room for another frame): completes the buffer being
+// filled with `level`, and makes the returned buffer (0 or 1) the one being
+// filled.
 void audio_buffer_returned(int returned_buffer);
 
 // speaker_coupling.cpp: the coupling capacitor between the speaker line and
