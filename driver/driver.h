@@ -270,21 +270,25 @@ extern AudioStream audio_stream;
 
 // Clears both buffers to silence (the device opening does this).
 void audio_clear_buffers();
-// A buffer came back from the device: completes the buffer being filled with
-// `level`, and makes the returned buffer (0 or 1) the one being filled.
+// A buffer came back from the device (the sample feed's turn, once the buffer
+// being filled has no room for another frame): completes the buffer being
+// filled with `level`, and makes the returned buffer (0 or 1) the one being
+// filled.
 void audio_buffer_returned(int returned_buffer);
 
 // speaker_coupling.cpp: the coupling capacitor between the speaker line and
-// the sound device, a first-order high-pass applied to each buffer as it is
-// handed to the device (by the desktop's sound output and veska-run's WAV).
+// the sound device, a first-order high-pass applied to the samples in the
+// order the device receives them (by the desktop's sound output and
+// veska-run's WAV). The line swings by a quarter of the sample range, so a
+// step from any settled level stays inside the range: 0x40 to 0xC0 at most.
 constexpr double SPEAKER_COUPLING_CUTOFF_HZ = 10.0;
+constexpr double SPEAKER_LINE_SWING = 64.0;
 struct SpeakerCoupling {
-    double input = 0.0;        // last line level seen, 0 or 128
+    double input = 0.0;        // last line level seen, 0 or SPEAKER_LINE_SWING
     double output = 0.0;       // last output, centred on 0
-    // Where the speaker's connection changed: buffer (-1: none pending)
-    // and position of the first sample taken with the new setting.
-    int rebase_buffer = -1;
-    int32_t rebase_position = 0;
+    // The speaker's connection changed: the next sample moves the line
+    // without a step through the capacitor.
+    bool rebase_pending = false;
 };
 extern SpeakerCoupling speaker_coupling;
 
@@ -293,7 +297,26 @@ void speaker_coupling_reset();
 // The Devices dialog connected or disconnected the speaker: the line's jump
 // at the next sample passes without a click.
 void speaker_coupling_connection_changed();
-// Buffer `buffer` (0 or 1) as the device receives it: centred on 0x80.
-void speaker_coupling_filter(int buffer, uint8_t out[AUDIO_BUFFER_BYTES]);
+// `count` machine samples (0x00 or 0x80), following those filtered before,
+// as the device receives them: centred on 0x80.
+void speaker_coupling_filter(const uint8_t* samples, int32_t count, uint8_t* out);
+
+// sample_feed.cpp: the samples handed on to the sound device piece by piece,
+// at the end of each frame, instead of a buffer at a time. The buffer being
+// filled changes once it has no room left for another frame's samples, so
+// none is dropped; it is completed with the last level as at a return.
+struct SampleFeed {
+    int32_t handed = 0;  // position of the last sample handed on
+};
+extern SampleFeed sample_feed;
+
+// The most samples one frame makes at the current speed, in either timing.
+int32_t frame_samples_bound();
+// The samples made since the last take (none past position 8191), through
+// the coupling, into `out`; their count. Then changes the buffer being
+// filled if another frame's samples would not fit in it.
+int32_t sample_feed_take(uint8_t out[AUDIO_BUFFER_BYTES]);
+// Nothing made so far is handed on (the samples were loaded, not made).
+void sample_feed_restart();
 
 }  // namespace veska

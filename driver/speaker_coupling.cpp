@@ -1,8 +1,10 @@
 // The coupling capacitor between the MO5's speaker line and the sound
-// device: a first-order high-pass applied where a completed buffer is handed
+// device: a first-order high-pass applied to the samples as they are handed
 // to the device. The machine's samples stay 0x00 and 0x80; what the device
 // receives is centred on 0x80, so a constant speaker level settles to the
-// middle and a toggling one keeps its frequency and its square shape.
+// middle and a toggling one keeps its frequency and its square shape. The
+// line swings by a quarter of the range: the output of a high-pass of a
+// signal between 0 and S stays between -S and S, so nothing ever clips.
 #include <algorithm>
 #include <cmath>
 #include <numbers>
@@ -23,31 +25,17 @@ const double COUPLING_FACTOR =
 
 void speaker_coupling_reset() { speaker_coupling = SpeakerCoupling{}; }
 
-void speaker_coupling_connection_changed() {
-    // The first sample taken with the new setting goes to write_index + 1;
-    // past the end of the buffer, the samples are dropped until the other
-    // buffer starts at position 1.
-    SpeakerCoupling& coupling = speaker_coupling;
-    int32_t position = audio_stream.write_index + 1;
-    coupling.rebase_buffer = audio_stream.fill_buffer;
-    if (position > AUDIO_BUFFER_BYTES - 1) {
-        coupling.rebase_buffer = 1 - audio_stream.fill_buffer;
-        position = 1;
-    }
-    coupling.rebase_position = position;
-}
+void speaker_coupling_connection_changed() { speaker_coupling.rebase_pending = true; }
 
-void speaker_coupling_filter(int buffer, uint8_t out[AUDIO_BUFFER_BYTES]) {
+void speaker_coupling_filter(const uint8_t* samples, int32_t count, uint8_t* out) {
     SpeakerCoupling& coupling = speaker_coupling;
-    const uint8_t* samples = audio_stream.buffers[buffer];
-    for (int i = 0; i < AUDIO_BUFFER_BYTES; ++i) {
-        // Position 0 is never written by the machine: the line keeps its level.
-        double input = i == 0 ? coupling.input : static_cast<double>(samples[i]);
+    for (int32_t i = 0; i < count; ++i) {
+        double input = samples[i] * (SPEAKER_LINE_SWING / 0x80);
         // Connecting or disconnecting the speaker moves the line without a
         // step through the capacitor.
-        if (buffer == coupling.rebase_buffer && i == coupling.rebase_position) {
+        if (coupling.rebase_pending) {
             coupling.input = input;
-            coupling.rebase_buffer = -1;
+            coupling.rebase_pending = false;
         }
         coupling.output = COUPLING_FACTOR * (coupling.output + input - coupling.input);
         coupling.input = input;

@@ -70,22 +70,71 @@ void stop_timers();
 void post_run_frame_event();
 
 // audio.cpp
-// The sound server is asked for 100 ms of latency; a buffer counts as played
-// (returned) when less than 150 ms of it is left to play, so that the next
-// one follows without a gap. The check runs when a return is due, and every
-// 5 to 50 ms.
-constexpr int AUDIO_SINK_BUFFER_BYTES = 2205;
-constexpr int AUDIO_RETURN_LEAD_BYTES = 3307;
-constexpr int AUDIO_RETURN_CHECK_MIN_MS = 5;
-constexpr int AUDIO_RETURN_CHECK_MAX_MS = 50;
+// The speaker's samples go to the sound device in pieces as they are made:
+// at the end of each frame, that frame's samples, through the coupling, into
+// a queue of the host's that the device takes from as it asks for more. The
+// device's own buffer is a few tens of milliseconds. Before a frame's
+// samples, AUDIO_LOW_WATER_BYTES should wait in all (the host's queue and
+// the device's): what is missing (the machine makes fewer samples than the
+// device plays, or a frame came late) is made up with the line's level, at
+// most AUDIO_TOP_UP_BYTES a frame, so a late frame costs no gap. Should less
+// than AUDIO_DRY_GUARD_BYTES wait at any time (a stall: no frame comes), the
+// line's last level is played on, every AUDIO_KEEP_FED_MS; through the
+// coupling it settles to the middle, and the device never runs dry. Should
+// more than AUDIO_TRIM_MARGIN_BYTES above the low water wait before every
+// frame for AUDIO_TRIM_WINDOW_MS (after the device started late or ran dry,
+// or with a device clock slower than the pacing's), the excess is skipped,
+// so the delay never creeps up; beyond AUDIO_QUEUE_BYTES the samples are
+// dropped.
+constexpr int AUDIO_LOW_WATER_BYTES = 331;    // 15 ms
+constexpr int AUDIO_TOP_UP_BYTES = 8;
+constexpr int AUDIO_DRY_GUARD_BYTES = 155;    // 7 ms
+constexpr int AUDIO_TRIM_MARGIN_BYTES = 221;  // 10 ms
+constexpr int AUDIO_KEEP_FED_MS = 5;
+constexpr int AUDIO_TRIM_WINDOW_MS = 500;
+constexpr int AUDIO_QUEUE_BYTES = 16384;
+// Sightings of the device's buffer kept to tell how much of it is left.
+constexpr int AUDIO_SIGHTINGS = 32;
+// The device buffer asked for at a speed: the samples of a frame's period
+// and 40 ms more (60 ms at 100 %).
+int audio_device_buffer_bytes(uint32_t speed_percent);
+
+struct AudioSighting {
+    int64_t at_us = 0;
+    int64_t unplayed = 0;  // what the device said it still had to play
+    uint64_t written = 0;  // bytes written to it by then
+};
 
 struct AudioOutput {
     QAudioSink* sink = nullptr;      // null: no sound device
     QIODevice* device = nullptr;     // where the sink takes the bytes handed over
-    QTimer* return_timer = nullptr;  // looks for the played buffer coming back
-    int playing_buffer = 0;          // handed over last, being played
-    int waiting_buffer = 1;          // handed over at the next return
-    uint64_t buffers_handed_over = 0;
+    QTimer* feed_timer = nullptr;    // keeps the device fed while no frame comes
+    int requested_buffer_bytes = 0;  // asked of the sink, for the speed
+    // The device as the feed sees it, null while there is none (tests put
+    // their own in): its buffer, what it takes now, the hand-over, a clock.
+    qsizetype (*buffer_bytes)() = nullptr;
+    qsizetype (*writable)() = nullptr;
+    void (*write)(const uint8_t* samples, qsizetype count) = nullptr;
+    int64_t (*clock_us)() = nullptr;
+    // The host's queue: a ring of coupled samples not yet taken.
+    uint8_t queue[AUDIO_QUEUE_BYTES];
+    int queue_start = 0;
+    int queue_length = 0;
+    uint64_t written = 0;
+    AudioSighting sightings[AUDIO_SIGHTINGS];
+    int next_sighting = 0;
+    int sighting_count = 0;
+    // The least that waited before a frame, over the window; what is still
+    // to be skipped.
+    int64_t lowest_waiting = 0;
+    int window_frames = 0;
+    int64_t skip_pending = 0;
+    uint8_t line_level = 0;  // the speaker line after the samples taken so far
+    // Counts of samples: the machine's queued for the device, the held level
+    // added while no frame came, the machine's skipped or dropped.
+    uint64_t samples_handed = 0;
+    uint64_t samples_held = 0;
+    uint64_t samples_dropped = 0;
 };
 extern AudioOutput audio_output;
 
@@ -94,6 +143,18 @@ extern AudioOutput audio_output;
 void open_audio();
 // Stops and releases the sound device.
 void close_audio();
+// After each frame: its samples to the device.
+void audio_frame_done();
+// Every AUDIO_KEEP_FED_MS, and after each frame: the queue to the device,
+// and the held level while less than the dry guard waits.
+void audio_keep_fed();
+// What waits to be played, the host's queue and the device's, as far as
+// can be told (at most what the device says it holds).
+int64_t audio_waiting_bytes();
+// The speed changed: a device buffer for its frame period.
+void audio_speed_changed();
+// Empties the host's queue and forgets the device's past (it opened).
+void audio_feed_reset();
 
 // dialogs.cpp
 constexpr int IDOK = 1;

@@ -593,6 +593,8 @@ void MainWindow::customEvent(QEvent* event) {
         // while one is open, as the pending frame is done only afterwards.
         deliver_reports();
         in_frame_ = false;
+        // What the frame made goes to the sound device at once.
+        audio_frame_done();
         ++frames_run;
         display_->frame_done();
         if (debugger.stopped) debugger_stopped();

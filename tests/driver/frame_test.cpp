@@ -2,7 +2,9 @@
 // frame interrupt, running small ROM programs on the MO5 bus.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <initializer_list>
+#include <string>
 #include <vector>
 
 #include "cpu.h"
@@ -48,6 +50,59 @@ TEST_F(FrameTest, OneInterruptPerFrame) {
     EXPECT_EQ(cpu.PC, 0xF100);
     EXPECT_EQ(machine_memory.main[0x2100], 49);
     EXPECT_TRUE(headless().messages.empty());
+}
+
+TEST_F(FrameTest, SampleFeedTakesEveryFrameSampleOnce) {
+    // At the end of each frame the feed takes what the frame made: every
+    // sample once, in order, never one dropped past the end of a buffer;
+    // the buffers change in turn, each completed with the last level from
+    // just past its last sample, and never over the bound of a frame.
+    struct Case {
+        uint32_t speed;
+        bool cycles;
+        double per_frame;  // samples a frame makes (cycle timing: on average)
+        int32_t bound;     // the most a frame makes in either timing
+    };
+    const Case cases[] = {
+        {10, false, 7400, 7400}, {10, true, 4410, 7400}, {50, false, 925, 925},   {100, false, 436, 442},
+        {100, true, 441, 442},   {200, true, 220.5, 221}, {999, false, 44, 45}, {999, true, 44.1, 45},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.speed) + (c.cycles ? " % in cycle timing" : " % in instruction timing"));
+        reset_emulator_state();
+        // The line toggled every instruction or so: what is taken shows
+        // whether any sample was lost or repeated.
+        boot_with({0x73, 0xA7, 0xC1, 0x20, 0xFB});  // COM $A7C1, BRA *-3
+        set_speed(c.speed, SpeedSettings{}.display_fps);
+        timing_settings.cycle_timing = c.cycles;
+        audio_clear_buffers();
+        speaker_coupling_reset();
+        EXPECT_EQ(frame_samples_bound(), c.bound);
+        uint8_t out[AUDIO_BUFFER_BYTES];
+        int64_t taken = 0;
+        int changes = 0;
+        const int frames = c.speed == 10 ? 12 : 200;
+        for (int frame = 0; frame < frames; ++frame) {
+            const int filled = audio_stream.fill_buffer;
+            run_frame(FRAME_INSTRUCTIONS);
+            ASSERT_LE(audio_stream.write_index, AUDIO_BUFFER_BYTES - 1) << "a sample dropped";
+            const int32_t last = audio_stream.write_index;
+            const uint8_t level = audio_stream.level;
+            taken += sample_feed_take(out);
+            if (audio_stream.fill_buffer != filled) {
+                ++changes;
+                EXPECT_EQ(audio_stream.write_index, 0);
+                for (int i = last + 1; i < AUDIO_BUFFER_BYTES; ++i) {
+                    ASSERT_EQ(audio_stream.buffers[filled][i], level) << "completion at " << i;
+                }
+                EXPECT_GT(last + frame_samples_bound(), AUDIO_BUFFER_BYTES - 1) << "changed early";
+            }
+        }
+        EXPECT_NEAR(static_cast<double>(taken), frames * c.per_frame, 1.0);
+        EXPECT_GT(changes, 0);
+        // Nothing taken twice: a second take without a frame gives none.
+        EXPECT_EQ(sample_feed_take(out), 0);
+    }
 }
 
 TEST_F(FrameTest, InstructionsAndSamplesPerFrameBySpeed) {

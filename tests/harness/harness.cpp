@@ -46,6 +46,8 @@ void reset_emulator_state() {
     std::memset(&gamepad_keys, 0, sizeof gamepad_keys);
     std::memset(&scancode_map, 0, sizeof scancode_map);
     audio_stream = AudioStream{};
+    sample_feed = SampleFeed{};
+    speaker_coupling = SpeakerCoupling{};
     std::memset(framebuffer_pixels, 0, sizeof framebuffer_pixels);
     device_settings = DeviceSettings{};
     zoom_settings = ZoomSettings{};

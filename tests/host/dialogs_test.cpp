@@ -467,26 +467,26 @@ void DialogsTest::devices_dialog_sets_flags_and_tape_menu() {
     };
 
     std::array<bool, 4> initial{};
-    speaker_coupling.rebase_buffer = -1;
+    speaker_coupling.rebase_pending = false;
     run_devices({false, true, false, false}, &initial);
     QCOMPARE(initial, (std::array<bool, 4>{true, true, true, true}));
     QVERIFY(!device_settings.speaker);
     // The speaker's line jumps without a step through its coupling.
-    QVERIFY(speaker_coupling.rebase_buffer >= 0);
+    QVERIFY(speaker_coupling.rebase_pending);
     QVERIFY(device_settings.joysticks);
     QVERIFY(!device_settings.light_pen);
     QVERIFY(!device_settings.tape_unit);
     QVERIFY(host_file_is_open(tape_drive.file));  // disconnecting does not close the file
     for (int id : {MENU_OPEN_K7, MENU_REWIND_K7, MENU_K7_END, MENU_CLOSE_K7}) QVERIFY(!window->menu_action(id)->isEnabled());
 
-    speaker_coupling.rebase_buffer = -1;
+    speaker_coupling.rebase_pending = false;
     run_devices({true, false, true, true}, &initial);
     QCOMPARE(initial, (std::array<bool, 4>{false, true, false, false}));
-    QVERIFY(speaker_coupling.rebase_buffer >= 0);
+    QVERIFY(speaker_coupling.rebase_pending);
     // The speaker left as it is: nothing to mend.
-    speaker_coupling.rebase_buffer = -1;
+    speaker_coupling.rebase_pending = false;
     run_devices({true, true, true, true}, nullptr);
-    QCOMPARE(speaker_coupling.rebase_buffer, -1);
+    QVERIFY(!speaker_coupling.rebase_pending);
     run_devices({true, false, true, true}, nullptr);
     QVERIFY(!window->menu_action(MENU_OPEN_K7)->isEnabled());
     for (int id : {MENU_REWIND_K7, MENU_K7_END, MENU_CLOSE_K7}) QVERIFY(window->menu_action(id)->isEnabled());

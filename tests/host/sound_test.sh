@@ -4,8 +4,9 @@
 # An idle machine, recorded from before the program starts until after it
 # stops, stays at the middle level throughout. With the test ROM's square
 # wave, the recording shows the wave's frequency, centred on the middle,
-# buffers of 8192 samples following each other without a gap, and no step
-# where the sound starts or stops larger than the wave's own.
+# without a drop-out (a half period cut short or held on for more than a
+# few samples), and no step where the sound starts or stops larger than
+# the wave's own.
 # Usage: sound_test.sh VESKA TEST_ROM_WRITER PROBE. Exit status 77: skipped.
 set -u
 veska=$1 rom_writer=$2 probe=$3

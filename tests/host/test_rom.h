@@ -147,12 +147,34 @@ inline std::vector<uint8_t> idle_image() {
     return rom;
 }
 
-enum class RomKind { TEST, ILLEGAL_OPCODE, IDLE, TAPE_READER };
+// The key speaker: paints the same screen, then holds the speaker line up
+// while X (MO5 key 40) is held and down while it is up, so that each press
+// and release is one edge in the sound.
+inline std::vector<uint8_t> key_speaker_program() {
+    std::vector<uint8_t> bytes(program().begin(), program().begin() + PAINT_BYTES);
+    const std::vector<uint8_t> loop = {
+        0x1F, 0x89,        // F037 TFR A,B           loop: A holds the speaker bit
+        0xCA, 0x50,        // F039 ORB #$50          probe key 40 (X), the line kept
+        0xF7, 0xA7, 0xC1,  // F03B STB $A7C1
+        0xF6, 0xA7, 0xC1,  // F03E LDB $A7C1         bit 7 clear while held
+        0xC4, 0x80,        // F041 ANDB #$80
+        0x26, 0x04,        // F043 BNE $F049
+        0x86, 0x01,        // F045 LDA #$01          held: the line up
+        0x20, 0xEE,        // F047 BRA $F037
+        0x4F,              // F049 CLRA              up: the line down
+        0x20, 0xEB,        // F04A BRA $F037
+    };
+    bytes.insert(bytes.end(), loop.begin(), loop.end());
+    return bytes;
+}
+
+enum class RomKind { TEST, ILLEGAL_OPCODE, IDLE, TAPE_READER, KEY_SPEAKER };
 
 inline bool write_image(const std::string& path, RomKind kind = RomKind::TEST) {
     std::vector<uint8_t> rom = kind == RomKind::ILLEGAL_OPCODE ? illegal_opcode_image()
                                : kind == RomKind::IDLE         ? idle_image()
                                : kind == RomKind::TAPE_READER  ? tape_reader_image()
+                               : kind == RomKind::KEY_SPEAKER  ? image_of(key_speaker_program())
                                                                : image();
     FILE* file = std::fopen(path.c_str(), "wb");
     if (file == nullptr) return false;

@@ -17,12 +17,21 @@
 //       FILE: unsigned 8-bit mono samples at 22050 Hz recorded from the
 //       sound server; checks the test ROM's square wave: centred on the
 //       middle level 0x80, half periods of 20 samples, its frequency, and
-//       breaks in it only where one 8192-sample buffer follows the other.
+//       no drop-out: no half period cut short or stretched by more than a
+//       few samples.
 //   host_x11_probe idle-session FILE | square-session FILE
 //       FILE: a recording from before the program starts until after it
 //       stops. Idle: every sample within 1 % of full scale of the middle.
 //       Square: no step where the sound starts or stops larger than the
 //       wave's own.
+//   host_x11_probe record FILE INDEX
+//       Copies raw samples from standard input to FILE, noting in INDEX when
+//       each piece arrived.
+//   host_x11_probe steps EVENTS COUNT
+//       Writes a sound of COUNT steps to standard output as the clock goes,
+//       noting each edge's time in EVENTS.
+//   host_x11_probe delays FILE INDEX EVENTS
+//       The delay from each event in EVENTS to its edge in the recording.
 //   host_x11_probe screenshot FILE
 //       Saves the whole screen as a PNG, to look at what a user sees.
 //   host_x11_probe same-picture FILE1 FILE2 MAX_DIFFERENT
@@ -38,11 +47,15 @@
 #include <QThread>
 #include <cstdio>
 #include <cstdlib>
+#include <chrono>
 #include <ctime>
 #include <fstream>
 #include <iterator>
 #include <map>
 #include <string>
+#include <thread>
+#include <unistd.h>
+#include <utility>
 #include <vector>
 
 #include "test_rom.h"
@@ -159,9 +172,11 @@ std::vector<uint8_t> read_samples(const char* path) {
 
 constexpr int MIDDLE = 0x80;
 constexpr int ONE_PERCENT = 3;  // 1 % of the full scale of 256, rounded up
-// A jump of more than a quarter of the full scale: an edge of the speaker
-// line through the coupling.
-constexpr int EDGE_JUMP = 64;
+// A jump of more than an eighth of the full scale: an edge of the speaker
+// line through the coupling, which swings it by a quarter.
+constexpr int EDGE_JUMP = 32;
+// The coupled wave's own swing about the middle, at least.
+constexpr int SWING = 24;
 
 int check_sound(const char* path) {
     std::vector<uint8_t> recorded = read_samples(path);
@@ -180,8 +195,8 @@ int check_sound(const char* path) {
         if (jump < -EDGE_JUMP) line = 0x00;
         samples[i] = line;
         sum += recorded[i];
-        above += recorded[i] >= MIDDLE + 48;
-        below += recorded[i] <= MIDDLE - 48;
+        above += recorded[i] >= MIDDLE + SWING;
+        below += recorded[i] <= MIDDLE - SWING;
     }
     std::map<int, long> values;
     for (uint8_t sample : samples) ++values[sample];
@@ -207,34 +222,43 @@ int check_sound(const char* path) {
     double exact_share = static_cast<double>(in_exact_runs) / count;
     double high_share = static_cast<double>(values[0x80]) / count;
     double mean = static_cast<double>(sum) / count;
-    std::printf("%zu samples: mean %.2f, %.1f%% above and %.1f%% below the middle by 48 or more; "
+    std::printf("%zu samples: mean %.2f, %.1f%% above and %.1f%% below the middle by %d or more; "
                 "%.1f%% in half periods of %u; %.2f Hz\n",
                 samples.size(), mean, 100.0 * static_cast<double>(above) / count,
-                100.0 * static_cast<double>(below) / count, exact_share * 100,
+                100.0 * static_cast<double>(below) / count, SWING, exact_share * 100,
                 test_rom::SQUARE_HALF_PERIOD_SAMPLES, frequency);
-    // The wave breaks only where one buffer of 8192 samples follows another
-    // (its first sample, its completion fill): at one phase modulo 8192, so
-    // the buffers follow each other whole and without a gap.
-    long spread = 0;
-    if (!breaks.empty()) {
-        long lowest = 0, highest = 0;
-        for (long at : breaks) {
-            long offset = ((at - breaks.front()) % 8192 + 8192 + 4096) % 8192 - 4096;
-            lowest = std::min(lowest, offset);
-            highest = std::max(highest, offset);
-        }
-        spread = highest - lowest;
+    // No drop-out and no lost sample: no half period shorter than the
+    // wave's, and none held on for 10 ms or more. The held level comes in
+    // where the machine makes fewer samples than the device plays (21,800 a
+    // second in instruction timing for 22,050), a few samples at a time, and
+    // where a frame comes later than the samples waiting cover; stretches
+    // of more than 1 ms come no more than once a second. A drop-out at a
+    // buffer's change held the line for some 280 samples every 8192.
+    constexpr long MAX_HOLD = 220;
+    constexpr long LONG_HOLD = 22;
+    long long_holds = 0;
+    for (const auto& [length, times] : runs) {
+        if (length > test_rom::SQUARE_HALF_PERIOD_SAMPLES + LONG_HOLD) long_holds += times;
     }
-    long buffers = static_cast<long>(samples.size() / 8192);
-    std::printf("%zu breaks in the wave for %ld buffers, within %ld samples of one phase of 8192\n", breaks.size(),
-                buffers, spread);
+    long shortest = 0, longest = 0;
+    if (!runs.empty()) {
+        shortest = runs.begin()->first;
+        longest = runs.rbegin()->first;
+    }
+    std::printf("%zu breaks in the wave; half periods of %ld to %ld samples\n", breaks.size(), shortest, longest);
+    std::string lengths;
+    for (const auto& [length, times] : runs) lengths += " " + std::to_string(length) + "x" + std::to_string(times);
+    std::printf("half periods (samples x times):%s\n", lengths.c_str());
     // Centred: the mean within 1 % of full scale of the middle, the swing
     // on both sides of it.
     bool centred = std::abs(mean - MIDDLE) <= ONE_PERCENT && static_cast<double>(above) > count / 3 &&
                    static_cast<double>(below) > count / 3;
     constexpr double EXPECTED_HZ = 22050.0 / (2.0 * test_rom::SQUARE_HALF_PERIOD_SAMPLES);
-    bool ok = centred && spread <= 64 && static_cast<long>(breaks.size()) >= buffers - 2 && exact_share >= 0.85 &&
-              high_share > 0.4 && high_share < 0.6 && frequency > EXPECTED_HZ * 0.9 && frequency < EXPECTED_HZ * 1.02;
+    constexpr long HALF = test_rom::SQUARE_HALF_PERIOD_SAMPLES;
+    std::printf("%ld half periods held on for more than 1 ms\n", long_holds);
+    bool ok = centred && shortest >= HALF && longest < HALF + MAX_HOLD && long_holds <= static_cast<long>(seconds) &&
+              exact_share >= 0.85 &&
+              high_share > 0.4 && high_share < 0.6 && frequency > EXPECTED_HZ * 0.97 && frequency < EXPECTED_HZ * 1.02;
     if (!ok) std::fprintf(stderr, "not the test ROM's square wave of %.2f Hz, centred\n", EXPECTED_HZ);
     return ok ? 0 : 1;
 }
@@ -303,10 +327,130 @@ int same_picture(const char* first_path, const char* second_path, const char* mo
     return different <= std::atol(most) ? 0 : 1;
 }
 
+// Copies the recording on standard input (parec's raw samples) to FILE,
+// and after every piece read writes to INDEX the count of samples so far
+// and the CLOCK_REALTIME nanoseconds at which they had arrived.
+int record(const char* path, const char* index_path) {
+    FILE* samples = std::fopen(path, "wb");
+    FILE* index = std::fopen(index_path, "w");
+    if (samples == nullptr || index == nullptr) return 1;
+    char piece[4096];
+    unsigned long long total = 0;
+    for (;;) {
+        const ssize_t got = ::read(0, piece, sizeof piece);
+        if (got <= 0) break;
+        const long long at = now_ns();
+        std::fwrite(piece, 1, static_cast<size_t>(got), samples);
+        total += static_cast<unsigned long long>(got);
+        std::fprintf(index, "%llu %lld\n", total, at);
+    }
+    std::fclose(samples);
+    std::fclose(index);
+    return 0;
+}
+
+// A sound of known edges for the sound server, on standard output (for
+// pacat): unsigned 8-bit mono at 22050 Hz, written as the clock goes in
+// pieces of 2 ms, the middle level with COUNT steps up by a quarter of the
+// range every 600 ms, each 300 ms long. Each step's first sample up and
+// first sample down are written to EVENTS as "NANOSECONDS down|up" (as the
+// key events are) when written.
+int steps(const char* events_path, int count) {
+    FILE* events = std::fopen(events_path, "w");
+    if (events == nullptr) return 1;
+    constexpr long long PIECE_NS = 2000000;
+    constexpr int PIECE = 44;  // samples in 2 ms, nearly
+    const long long start = now_ns() + 300000000;  // 300 ms of silence first
+    long long written = 0;                        // samples
+    const long long end_sample = (count * 600 + 600) * 22050LL / 1000;
+    uint8_t piece[PIECE];
+    while (written < end_sample) {
+        const long long due = start + written * 1000000000LL / 22050;
+        while (now_ns() < due - PIECE_NS) std::this_thread::sleep_for(std::chrono::microseconds(500));
+        for (int i = 0; i < PIECE; ++i) {
+            const long long n = written + i;
+            const long long in_cycle = n % (600 * 22050 / 1000);
+            const bool up = n < count * 600 * 22050LL / 1000 && in_cycle < 300 * 22050 / 1000;
+            piece[i] = up ? MIDDLE + 64 : MIDDLE;
+            if (in_cycle == 0 && up) std::fprintf(events, "%lld down\n", static_cast<long long>(now_ns()));
+            if (in_cycle == 300 * 22050 / 1000 && n < count * 600 * 22050LL / 1000) {
+                std::fprintf(events, "%lld up\n", static_cast<long long>(now_ns()));
+            }
+        }
+        if (std::fwrite(piece, 1, PIECE, stdout) != PIECE) return 1;
+        std::fflush(stdout);
+        written += PIECE;
+    }
+    std::fclose(events);
+    return 0;
+}
+
+// The times of key events (EVENTS: "NANOSECONDS down|up" lines) against the
+// edges of a recording made by `record`: for each event, the first edge
+// after it in the same direction (up for down), and its arrival time, from
+// the index: the sample arrived with its piece, (end - sample) / 22050 s
+// before the piece's last. Prints each delay in milliseconds and their
+// least, mean and largest; exit status 0 if every event has its edge.
+int delays(const char* path, const char* index_path, const char* events_path) {
+    std::vector<uint8_t> recorded = read_samples(path);
+    std::vector<std::pair<unsigned long long, long long>> index;
+    {
+        std::ifstream in(index_path);
+        unsigned long long count = 0;
+        long long at = 0;
+        while (in >> count >> at) index.emplace_back(count, at);
+    }
+    auto arrival_ns = [&](size_t sample) -> long long {
+        auto piece = std::lower_bound(index.begin(), index.end(), sample + 1,
+                                      [](const auto& entry, unsigned long long n) { return entry.first < n; });
+        if (piece == index.end()) return -1;
+        return piece->second - static_cast<long long>(piece->first - 1 - sample) * 1000000000LL / 22050;
+    };
+    std::vector<std::pair<long long, bool>> events;
+    {
+        std::ifstream in(events_path);
+        long long at = 0;
+        std::string kind;
+        while (in >> at >> kind) events.emplace_back(at, kind == "down");
+    }
+    if (recorded.empty() || index.empty() || events.empty()) {
+        std::fprintf(stderr, "nothing to compare\n");
+        return 1;
+    }
+    double least = 1e9, most = 0, sum = 0;
+    size_t found = 0, sample = 1;
+    for (const auto& [at, down] : events) {
+        // The first sample that arrived after the event, then the edge.
+        while (sample < recorded.size() && arrival_ns(sample) < at) ++sample;
+        size_t edge = sample;
+        for (; edge < recorded.size(); ++edge) {
+            int jump = int(recorded[edge]) - int(recorded[edge - 1]);
+            if (down ? jump > EDGE_JUMP : jump < -EDGE_JUMP) break;
+        }
+        if (edge >= recorded.size()) {
+            std::fprintf(stderr, "no edge after the event at %lld\n", at);
+            return 1;
+        }
+        double delay = static_cast<double>(arrival_ns(edge) - at) / 1e6;
+        std::printf("%s %.1f ms\n", down ? "down" : "up", delay);
+        least = std::min(least, delay);
+        most = std::max(most, delay);
+        sum += delay;
+        ++found;
+        sample = edge + 1;
+    }
+    std::printf("delays: %zu events, least %.1f ms, mean %.1f ms, largest %.1f ms\n", found, least,
+                sum / static_cast<double>(found), most);
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     if (argc >= 3 && std::string(argv[1]) == "sound") return check_sound(argv[2]);
+    if (argc >= 4 && std::string(argv[1]) == "steps") return steps(argv[2], std::atoi(argv[3]));
+    if (argc >= 4 && std::string(argv[1]) == "record") return record(argv[2], argv[3]);
+    if (argc >= 5 && std::string(argv[1]) == "delays") return delays(argv[2], argv[3], argv[4]);
     if (argc >= 3 && std::string(argv[1]) == "idle-session") return check_session(argv[2], false);
     if (argc >= 3 && std::string(argv[1]) == "square-session") return check_session(argv[2], true);
     if (argc >= 5 && std::string(argv[1]) == "same-picture") return same_picture(argv[2], argv[3], argv[4]);

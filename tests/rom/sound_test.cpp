@@ -1,7 +1,7 @@
 // The key click: a short square wave on the speaker for each key that types
 // something, none for the shift keys, as the sound device receives it
 // (through the speaker's coupling: centred on 0x80, each edge a jump of
-// about half the full scale).
+// about a quarter of the full scale).
 #include <gtest/gtest.h>
 
 #include "rom_test_support.h"
@@ -18,7 +18,7 @@ struct SampleRun {
 };
 
 // The speaker line behind veska-run's WAV file, split into runs of equal
-// levels: a jump up of more than a quarter of the full scale is the line
+// levels: a jump up of more than an eighth of the full scale is the line
 // going to 0x80, one down going to 0x00. `samples` gets the file's samples.
 std::vector<SampleRun> sample_runs(const std::vector<std::string>& args, std::vector<uint8_t>* samples = nullptr) {
     ScratchDirectory directory(false);
@@ -36,8 +36,8 @@ std::vector<SampleRun> sample_runs(const std::vector<std::string>& args, std::ve
     uint8_t line = 0x00;
     for (size_t i = 44; i < bytes.size(); ++i) {
         int jump = i > 44 ? int(bytes[i]) - int(bytes[i - 1]) : 0;
-        if (jump > 64) line = 0x80;
-        if (jump < -64) line = 0x00;
+        if (jump > 32) line = 0x80;
+        if (jump < -32) line = 0x00;
         if (runs.empty() || runs.back().level != line) {
             runs.push_back(SampleRun{line, i - 44, 1});
         } else {
@@ -57,8 +57,11 @@ TEST(FreeRomSoundTest, EachKeyClicks) {
         if (run.level == 0x80) high.push_back(run);
     }
     ASSERT_EQ(high.size(), 24u) << "12 pulses a click";
-    // Silence up to the first key: the two silent buffers and 60 frames.
-    EXPECT_GT(high[0].start, 2 * 8192u + 60 * 436u);
+    // Silence up to the first key, typed at frame 60 and read by the ROM's
+    // keyboard scan within a few frames; the file holds the samples of the
+    // frames alone.
+    EXPECT_GT(high[0].start, 60 * 436u);
+    EXPECT_LT(high[0].start, 66 * 436u);
     for (size_t click = 0; click < 2; ++click) {
         for (size_t i = 0; i < 12; ++i) {
             const SampleRun& pulse = high[click * 12 + i];

@@ -2,7 +2,9 @@
 // the sound stream, K7 files and scripted input, on small test ROMs.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "harness.h"
@@ -231,22 +233,119 @@ TEST_F(RunTest, WavHoldsTheSquareWave) {
     uint32_t data = le32(bytes, 40);
     EXPECT_EQ(data, bytes.size() - 44);
     EXPECT_EQ(le32(bytes, 4), data + 36);
-    // 100 frames = 2 s: 5 buffers returned, after the two silent ones.
-    ASSERT_EQ(data, 7u * 8192u);
+    // 100 frames of 436 samples (instruction timing at 100 %), and nothing
+    // else: no silent buffers first, no fill to whole buffers.
+    ASSERT_EQ(data, 100u * 436u);
     const uint8_t* samples = bytes.data() + 44;
-    // The device receives the speaker through its coupling: silence is the
-    // middle level 0x80.
-    for (int i = 0; i < 2 * 8192; ++i) ASSERT_EQ(samples[i], 0x80) << i;
+    // The device receives the speaker through its coupling: the line at
+    // rest is the middle level 0x80.
+    EXPECT_EQ(samples[0], 0x80);
     // Each period of 17 instructions holds about 3.4 loops of 5: the line
     // changes often, and the sound stays centred on the middle.
     int changes = 0;
     long sum = 0;
-    for (int i = 2 * 8192 + 1; i < 3 * 8192; ++i) {
+    for (int i = 1; i < 8192; ++i) {
         if (samples[i] != samples[i - 1]) ++changes;
         sum += samples[i];
     }
     EXPECT_NEAR(static_cast<double>(sum) / (8192 - 1), 128.0, 3.0);
     EXPECT_GT(changes, 3000);
+}
+
+// The samples of a WAV file written by veska-run.
+std::vector<uint8_t> wav_samples(const std::vector<uint8_t>& bytes) {
+    if (bytes.size() < 44) return {};
+    return std::vector<uint8_t>(bytes.begin() + 44, bytes.end());
+}
+
+// The lengths of the half periods of a square wave through the coupling
+// (an edge is a jump of more than an eighth of the full scale), the first
+// and last runs left out as cut by the file's ends.
+std::vector<int> half_periods(const std::vector<uint8_t>& samples) {
+    std::vector<int> lengths;
+    size_t last_edge = 0;
+    bool seen = false;
+    for (size_t i = 1; i < samples.size(); ++i) {
+        if (std::abs(int(samples[i]) - int(samples[i - 1])) <= 32) continue;
+        if (seen) lengths.push_back(static_cast<int>(i - last_edge));
+        seen = true;
+        last_edge = i;
+    }
+    return lengths;
+}
+
+TEST_F(RunTest, WavHoldsEveryFrameSampleOnce) {
+    // Frames x samples a frame: 22.05 a ms of the frame's period in cycle
+    // timing, one per speed * 75 / 441 instructions in instruction timing.
+    struct Case {
+        const char* timing;
+        const char* speed;  // none: 100 %, unpaced
+        uint32_t frames, per_frame;
+    };
+    const Case cases[] = {
+        {"cycles", nullptr, 420, 441},  {"instructions", nullptr, 420, 436}, {"cycles", "50", 10, 882},
+        {"instructions", "50", 10, 925}, {"cycles", "10", 3, 4410},          {"instructions", "10", 3, 7400},
+    };
+    rom.put(0xF000, {0x73, 0xA7, 0xC1, 0x20, 0xFB});  // F000 COM $A7C1, BRA $F000
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.timing) + " at " + (c.speed ? c.speed : "100"));
+        const std::string wav = directory.file("frames.wav");
+        std::vector<std::string> args = {"--frames", std::to_string(c.frames), "--timing", c.timing, "--wav", wav};
+        if (c.speed) args.insert(args.end(), {"--speed", c.speed});
+        ProcessResult result = run(args);
+        ASSERT_EQ(result.exit_code, 0) << result.err;
+        std::vector<uint8_t> bytes = read_file(wav);
+        ASSERT_GE(bytes.size(), 44u);
+        EXPECT_EQ(le32(bytes, 40), c.frames * c.per_frame);
+        EXPECT_EQ(bytes.size() - 44, c.frames * c.per_frame);
+    }
+}
+
+TEST_F(RunTest, ToneRunsOnOverBufferChanges) {
+    // Over 40 buffers' worth of samples, every half period the same to
+    // within one sample: nothing inserted, nothing lost where one buffer
+    // follows the other. In instruction timing 340 instructions a half
+    // period are 20 samples exactly; in cycle timing 1000 cycles are 22.05.
+    struct Case {
+        const char* timing;
+        std::vector<uint8_t> program;
+        int shortest, longest;
+    };
+    const Case cases[] = {
+        {"instructions",
+         {
+             0x73, 0xA7, 0xC1,  // F000 COM $A7C1      1 instruction
+             0xC6, 0xA8,        // F003 LDB #168       1
+             0x5A,              // F005 DECB           168 x 2
+             0x26, 0xFD,        // F006 BNE $F005
+             0x12,              // F008 NOP            1
+             0x20, 0xF5,        // F009 BRA $F000      1: 340 in all
+         },
+         20, 20},
+        {"cycles",
+         {
+             0x73, 0xA7, 0xC1,  // F000 COM $A7C1      7 cycles
+             0xC6, 0xC6,        // F003 LDB #198       2
+             0x5A,              // F005 DECB           198 x (2 + 3)
+             0x26, 0xFD,        // F006 BNE $F005
+             0x12,              // F008 NOP            2
+             0x20, 0xF5,        // F009 BRA $F000      3: 7 + 2 + 990 + 2 + 3 = 1004
+         },
+         22, 23},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.timing);
+        rom = RomImage{};
+        rom.set_vector(0xFFFE, 0xF000);
+        rom.put(0xF000, c.program);
+        const std::string wav = directory.file("tone.wav");
+        ProcessResult result = run({"--frames", "750", "--timing", c.timing, "--wav", wav});
+        ASSERT_EQ(result.exit_code, 0) << result.err;
+        std::vector<int> lengths = half_periods(wav_samples(read_file(wav)));
+        ASSERT_GT(lengths.size(), 10000u);
+        EXPECT_EQ(*std::min_element(lengths.begin(), lengths.end()), c.shortest);
+        EXPECT_EQ(*std::max_element(lengths.begin(), lengths.end()), c.longest);
+    }
 }
 
 TEST_F(RunTest, TypedTextReachesTheKeyboardProbe) {
@@ -488,30 +587,19 @@ const std::vector<Tone>& tones() {
 }
 
 // The frequency of the square wave in a WAV file written by veska-run, from
-// its rising edges (the coupling keeps each edge a jump of half the scale).
-// The file is the device's buffers of 8192 samples, each filled from its
-// position 1 by a stretch of the stream without a gap (the virtual device
-// returns buffers at frame boundaries, so a buffer may end early or drop
-// the stream's end): whole periods are counted within each buffer only.
+// its rising edges (the coupling keeps each edge a jump of a quarter of the
+// scale) over the whole file: whole periods from the first rising edge to
+// the last.
 double wav_frequency(const std::vector<uint8_t>& bytes) {
-    constexpr size_t HEADER = 44;
-    constexpr size_t BUFFER = 8192;
-    size_t periods = 0;
-    size_t samples = 0;
-    for (size_t base = HEADER; base + BUFFER <= bytes.size(); base += BUFFER) {
-        size_t first = 0;
-        size_t last = 0;
-        size_t edges = 0;
-        for (size_t i = base + 2; i < base + BUFFER; ++i) {
-            if (int(bytes[i]) - int(bytes[i - 1]) <= 64) continue;
-            if (edges++ == 0) first = i;
-            last = i;
-        }
-        if (edges < 3) continue;
-        periods += edges - 1;
-        samples += last - first;
+    std::vector<uint8_t> samples = wav_samples(bytes);
+    size_t first = 0, last = 0, edges = 0;
+    for (size_t i = 1; i < samples.size(); ++i) {
+        if (int(samples[i]) - int(samples[i - 1]) <= 32) continue;
+        if (edges++ == 0) first = i;
+        last = i;
     }
-    return samples == 0 ? 0.0 : static_cast<double>(periods) * 22050.0 / static_cast<double>(samples);
+    if (edges < 3) return 0.0;
+    return static_cast<double>(edges - 1) * 22050.0 / static_cast<double>(last - first);
 }
 
 // In cycle timing every tone plays at the frequency its cycle count gives
@@ -538,7 +626,7 @@ TEST_F(RunTest, TonesPlayAtTheirCycleCountsInCycleTiming) {
             const double frequency = wav_frequency(read_file(wav));
             std::printf("%-36s %-12s %9.3f Hz (expected %9.3f Hz)\n", tone.name, timing.option, frequency,
                         timing.expected);
-            EXPECT_NEAR(frequency, timing.expected, timing.expected * 0.001) << timing.option;
+            EXPECT_NEAR(frequency, timing.expected, timing.expected * 0.0001) << timing.option;
         }
     }
 }

@@ -101,42 +101,24 @@ std::string executable_directory(const char* argv0) {
 // Prints the emulation's reports so far; true once a fatal one asked to close.
 bool fatal_requested() { return !headless().close_requests.empty(); }
 
-// The sound device as veska-run imagines it: it takes both silent buffers
-// when it opens and returns one buffer every 8192 / 22050 s of paced time,
-// alternately buffer 1 and buffer 2. Each buffer is handed over once it is
-// completed, at the return of the other one.
-struct VirtualSoundDevice {
-    uint64_t elapsed_ms = 0;
-    uint64_t returns = 0;
+// The sound as the device receives it: at the end of each frame, the
+// samples that frame made, through the speaker's coupling, all of them and
+// nothing else (the file is the machine's own stream, at no pace).
+struct SoundRecording {
     WavWriter wav;
     bool recording = false;
 };
 
-// What the device receives of a buffer: through the speaker's coupling.
-void record_buffer(VirtualSoundDevice& device, int buffer) {
-    static uint8_t coupled[AUDIO_BUFFER_BYTES];
-    speaker_coupling_filter(buffer, coupled);
-    wav_append(device.wav, coupled, AUDIO_BUFFER_BYTES);
-}
-
-void sound_device_open(VirtualSoundDevice& device) {
+void sound_device_open() {
     audio_clear_buffers();
     speaker_coupling_reset();
-    if (!device.recording) return;
-    record_buffer(device, 0);
-    record_buffer(device, 1);
+    sample_feed = SampleFeed{};
 }
 
-void sound_device_advance(VirtualSoundDevice& device, uint32_t frame_ms) {
-    device.elapsed_ms += frame_ms;
-    // Return k happens at k * 8192 / 22050 s.
-    while (device.elapsed_ms * AUDIO_SAMPLE_RATE >= (device.returns + 1) * AUDIO_BUFFER_BYTES * 1000ull) {
-        int returned = static_cast<int>(device.returns % 2);
-        int completed = audio_stream.fill_buffer;
-        audio_buffer_returned(returned);
-        if (device.recording) record_buffer(device, completed);
-        ++device.returns;
-    }
+void record_frame_samples(SoundRecording& sound) {
+    static uint8_t coupled[AUDIO_BUFFER_BYTES];
+    const int32_t count = sample_feed_take(coupled);
+    if (sound.recording) wav_append(sound.wav, coupled, static_cast<uint32_t>(count));
 }
 
 void apply_event(const ScheduledEvent& event) {
@@ -236,7 +218,7 @@ int run(const RunOptions& options, const char* argv0) {
     framebuffer.pixels = framebuffer_storage;
     set_zoom(options.zoom_x, options.zoom_y);
 
-    VirtualSoundDevice sound;
+    SoundRecording sound;
     // A fatal end leaves no half-written output behind.
     auto fatal_end = [&sound] {
         host_output_abandon(sound.wav.output);
@@ -249,7 +231,7 @@ int run(const RunOptions& options, const char* argv0) {
         }
         sound.recording = true;
     }
-    sound_device_open(sound);
+    sound_device_open();
 
     rom_image_override = options.rom_path;
     start_machine();
@@ -338,7 +320,7 @@ int run(const RunOptions& options, const char* argv0) {
             interval_start = now;
             interval_instructions = 0;
         }
-        sound_device_advance(sound, frame_ms);
+        record_frame_samples(sound);
         if (fatal_requested()) return fatal_end();
         // A sound file that cannot be written (a full disk, a reader gone)
         // ends the run now, not when it would have ended.

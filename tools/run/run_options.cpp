@@ -408,7 +408,14 @@ std::optional<int> parse_run_options(int argc, char** argv, RunOptions& options)
         },
         "save the screen after every N frames into DIR");
     every->expected(2)->option_text("N DIR")->trigger_on_parse();
-    value("--wav", "FILE.wav", "save the sound as the sound device receives it", path("--wav", options.wav_path));
+    value("--wav", "FILE.wav",
+          "save the sound as the sound device receives it: the\n"
+          "samples the frames make, all of them and nothing else,\n"
+          "at 22050 a second. In cycle timing a frame makes 22.05\n"
+          "a ms of its period, 441 at 100 %; in instruction timing\n"
+          "one per speed * 75 / 441 instructions (17 at 100 %) up\n"
+          "to its budget of 7400, 436 at 100 %",
+          path("--wav", options.wav_path));
     cli_switch(app, "--stats", "print frames, instructions and speed at the end", [&] { options.stats = true; });
     number("--stats-every", "N", "also print them for every stretch of N frames", 1, UINT64_MAX,
            [&](uint64_t n) { options.stats_every = n; });
