@@ -47,6 +47,8 @@ struct SavedMachine {
     VideoState video;
     int32_t frame_instruction_count;
     CycleFrames cycles;
+    SpeakerCoupling speaker;
+    bool has_speaker;  // version 1 files have none: the coupling stays as it is
     MachineMemory memory;
 };
 
@@ -79,6 +81,13 @@ public:
     void u64(uint64_t& v) { v = value(v, 8); }
     void i32(int32_t& v) { v = static_cast<int32_t>(static_cast<uint32_t>(value(static_cast<uint32_t>(v), 4))); }
     void i64(int64_t& v) { v = static_cast<int64_t>(value(static_cast<uint64_t>(v), 8)); }
+    // An IEEE 754 double, by its bits.
+    void f64(double& v) {
+        uint64_t bits = 0;
+        std::memcpy(&bits, &v, sizeof bits);
+        bits = value(bits, 8);
+        std::memcpy(&v, &bits, sizeof v);
+    }
     // 0 or 1.
     void flag(bool& v, const char* field) {
         uint8_t byte = v ? 1 : 0;
@@ -205,6 +214,16 @@ void cycle_fields(StateIo& io, CycleFrames& c) {
     io.check(c.next_sample >= 0 && c.next_sample <= CYCLE_SAMPLE_SPACING, "next sample point");
 }
 
+// The coupling capacitor between the speaker line and the sound output:
+// what the next samples sound like after the load point.
+void speaker_fields(StateIo& io, SpeakerCoupling& c) {
+    io.f64(c.input);
+    io.f64(c.output);
+    io.flag(c.rebase_pending, "rebase flag");
+    io.check(c.input == 0.0 || c.input == SPEAKER_LINE_SWING, "speaker line");
+    io.check(std::isfinite(c.output) && std::fabs(c.output) <= 2 * SPEAKER_LINE_SWING, "coupling output");
+}
+
 void memory_fields(StateIo& io, MachineMemory& m) {
     auto plane = static_cast<uint8_t>(m.video_plane);
     auto source = static_cast<uint8_t>(m.window_source);
@@ -239,6 +258,7 @@ constexpr SectionFields SECTIONS[] = {
     {"VIDE", [](StateIo& io, SavedMachine& m) { video_fields(io, m.video); }},
     {"FRAM", [](StateIo& io, SavedMachine& m) { frame_fields(io, m.frame_instruction_count); }},
     {"CYCL", [](StateIo& io, SavedMachine& m) { cycle_fields(io, m.cycles); }},
+    {"SPKR", [](StateIo& io, SavedMachine& m) { speaker_fields(io, m.speaker); }},
     {"MEM ", [](StateIo& io, SavedMachine& m) { memory_fields(io, m.memory); }},
 };
 constexpr size_t SECTION_COUNT = std::size(SECTIONS);
@@ -271,6 +291,8 @@ void capture(SavedMachine& m) {
     m.video = video_state;
     m.frame_instruction_count = frame_instruction_count;
     m.cycles = cycle_frames;
+    m.speaker = speaker_coupling;
+    m.has_speaker = true;
     m.memory = machine_memory;
 }
 
@@ -286,6 +308,7 @@ void apply(const SavedMachine& m) {
     machine_memory = m.memory;
     frame_instruction_count = m.frame_instruction_count;
     cycle_frames = m.cycles;
+    if (m.has_speaker) speaker_coupling = m.speaker;
     // A frame that a stop left in its middle is not the saved machine's.
     frame_abandon();
 
@@ -433,6 +456,7 @@ bool decode_version_2(const std::vector<FoundSection>& found, SavedMachine& m, s
             return false;
         }
     }
+    m.has_speaker = true;
     return true;
 }
 

@@ -196,7 +196,7 @@ TEST_F(StateTest, FileLayout) {
     for (const Section& s : found) layout.emplace_back(s.tag, s.length);
     const std::vector<std::pair<std::string, size_t>> expected = {
         {"CPU ", 22}, {"PEN ", 8}, {"CART", 1}, {"TAPE", 16}, {"VIDE", 193},
-        {"FRAM", 4},  {"CYCL", 21}, {"MEM ", 139266}};
+        {"FRAM", 4},  {"CYCL", 21}, {"SPKR", 17}, {"MEM ", 139266}};
     EXPECT_EQ(layout, expected);
     EXPECT_EQ(found.back().at + 8 + found.back().length + 4, bytes.size());
     uLong crc = crc32(crc32(0L, Z_NULL, 0), bytes.data(), static_cast<uInt>(bytes.size() - 4));
@@ -207,7 +207,7 @@ TEST_F(StateTest, FileLayout) {
     EXPECT_EQ(bytes[cpu_at + 14], cpu.CC);
     EXPECT_EQ(bytes[cpu_at + 15] | bytes[cpu_at + 16] << 8, cpu.PC);
     // Memory: plane, window, then main memory by address.
-    const size_t memory_at = found[7].at + 8;
+    const size_t memory_at = found[8].at + 8;
     EXPECT_EQ(bytes[memory_at + 2 + 0xF168], 0x41);
     EXPECT_EQ(bytes[memory_at + 2 + 0xFFFE], 0xF0);
 }

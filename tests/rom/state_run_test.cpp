@@ -3,6 +3,7 @@
 // never written unless the user names it again; bad files are reported.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <sys/stat.h>
@@ -78,14 +79,22 @@ TEST_F(StateRunTest, ResumedRunEndsAsTheWholeRun) {
         const char* timing;
         Input input;
     };
-    for (const Case c : {Case{"instructions", IDLE}, Case{"instructions", TYPED}, Case{"instructions", CASSETTE_AND_PEN},
-                         Case{"cycles", IDLE}, Case{"cycles", TYPED}, Case{"cycles", CASSETTE_AND_PEN}}) {
+    for (const Case c : {Case{"instructions", IDLE}, Case{"instructions", TYPED},
+                         Case{"instructions", CASSETTE_AND_PEN}, Case{"cycles", IDLE}, Case{"cycles", TYPED},
+                         Case{"cycles", CASSETTE_AND_PEN}}) {
         const bool cassette_and_pen = c.input == CASSETTE_AND_PEN;
-        const std::string name = std::string(c.timing) + (c.input == IDLE ? " idle" : c.input == TYPED ? " typed" : " with cassette and pen");
+        const std::string name = std::string(c.timing) + (c.input == IDLE    ? " idle"
+                                                          : c.input == TYPED ? " typed"
+                                                                             : " with cassette and pen");
         std::vector<std::string> common = {"--timing", c.timing};
         // Before the save point: a command typed key by key.
         std::vector<std::string> before;
-        if (c.input == TYPED) before = presses(20, {"D", "U", "M", "P", "Space", "C", "0", "0", "0", "Ent"});
+        // Then a key whose click (in frame 164) still sounds through the
+        // speaker's coupling at the save point; it is up again by then.
+        if (c.input == TYPED) {
+            before = with(presses(20, {"D", "U", "M", "P", "Space", "C", "0", "0", "0", "Ent"}),
+                          {"--press", "163:A:2"});
+        }
         // After it, in frames of the whole run.
         std::vector<std::pair<uint64_t, std::vector<std::string>>> after;
         if (cassette_and_pen) {
@@ -108,7 +117,8 @@ TEST_F(StateRunTest, ResumedRunEndsAsTheWholeRun) {
         }
         whole_args = with(whole_args, {"--frames", "330", "--save-state-at",
                                        std::to_string(SAVED_AT) + ":" + file("saved.vst"), "--save-state",
-                                       file("whole.vst"), "--screenshot", file("whole.png")});
+                                       file("whole.vst"), "--screenshot", file("whole.png"), "--wav",
+                                       file("whole.wav")});
         ProcessResult whole = run_free_rom(whole_args);
         ASSERT_EQ(whole.exit_code, 0) << name << ": " << whole.err;
         EXPECT_EQ(whole.err, "") << name;
@@ -137,11 +147,23 @@ TEST_F(StateRunTest, ResumedRunEndsAsTheWholeRun) {
             }
         }
         resumed_args = with(resumed_args, {"--frames", std::to_string(330 - SAVED_AT), "--save-state",
-                                           file("resumed.vst"), "--screenshot", file("resumed.png")});
+                                           file("resumed.vst"), "--screenshot", file("resumed.png"), "--wav",
+                                           file("resumed.wav")});
         ProcessResult resumed = run_free_rom(resumed_args);
         ASSERT_EQ(resumed.exit_code, 0) << name << ": " << resumed.err;
         EXPECT_EQ(resumed.err, "") << name;
 
+        // The sound after the load point: the whole run's from its frame
+        // SAVED_AT on (436 samples a frame at 100 % in instruction timing,
+        // 441 in cycle timing), sample for sample.
+        const std::vector<uint8_t> whole_wav = read_file(file("whole.wav"));
+        const std::vector<uint8_t> resumed_wav = read_file(file("resumed.wav"));
+        const size_t per_frame = std::string(c.timing) == "cycles" ? 441 : 436;
+        ASSERT_EQ(whole_wav.size(), 44 + 330 * per_frame) << name;
+        ASSERT_EQ(resumed_wav.size(), 44 + (330 - SAVED_AT) * per_frame) << name;
+        EXPECT_TRUE(std::equal(resumed_wav.begin() + 44, resumed_wav.end(),
+                               whole_wav.begin() + static_cast<long>(44 + SAVED_AT * per_frame)))
+            << name << ": the sound after the load point";
         // The same machine: every section of the final states, the tape and
         // the picture.
         EXPECT_TRUE(read_file(file("whole.vst")) == read_file(file("resumed.vst"))) << name;
