@@ -296,7 +296,9 @@ void capture(SavedMachine& m) {
     m.memory = machine_memory;
 }
 
-void tape_open_error(const std::string& failure) { report_error("K7 file open error", MessageIcon::EXCLAMATION, failure); }
+void tape_open_error(const std::string& failure) {
+    report_error("K7 file open error", MessageIcon::EXCLAMATION, failure);
+}
 
 void apply(const SavedMachine& m) {
     // The transfer table points into the live record: it stays.

@@ -101,7 +101,8 @@ TEST_F(StateRunTest, ResumedRunEndsAsTheWholeRun) {
             write_file(tape, first_file);
             common = with(common, {"--k7", tape, "--k7-write"});
             before = with(presses(20, {"L", "O", "A", "D", "Space", "3", "0", "0", "0", "Ent"}),
-                          with(presses(100, {"P", "E", "N", "Ent"}), {"--mouse", "150:42,42:down", "--mouse", "155:99,42"}));
+                          with(presses(100, {"P", "E", "N", "Ent"}),
+                               {"--mouse", "150:42,42:down", "--mouse", "155:99,42"}));
             after = {{170, {"--mouse", "170:142,92"}}, {175, {"--mouse", "175:142,92:up"}},
                      {185, {"--press", "185:Stop:3"}}};
         }
