@@ -18,13 +18,19 @@ namespace {
 
 uint32_t pixels[FRAMEBUFFER_WIDTH * FRAMEBUFFER_HEIGHT];
 
-void BM_run_frame(benchmark::State& state) {
+// The busy program booted at 100 %, in the timing asked for.
+void boot_busy_machine(bool cycle_timing) {
     headless_reset();
     std::memset(&machine_memory, 0, sizeof machine_memory);
     framebuffer.pixels = pixels;
     place_busy_program(machine_memory.main + 0xC000);
     hard_reset();
     set_speed(100, SpeedSettings{}.display_fps);
+    timing_settings.cycle_timing = cycle_timing;
+}
+
+void BM_run_frame(benchmark::State& state) {
+    boot_busy_machine(false);
     int64_t instructions = 0;
     for (auto _ : state) {
         run_frame(FRAME_INSTRUCTIONS);
@@ -39,12 +45,7 @@ BENCHMARK(BM_run_frame)->Unit(benchmark::kMicrosecond);
 
 // The same program in cycle timing: frames of 20,000 cycles.
 void BM_run_frame_cycle_timing(benchmark::State& state) {
-    headless_reset();
-    std::memset(&machine_memory, 0, sizeof machine_memory);
-    framebuffer.pixels = pixels;
-    place_busy_program(machine_memory.main + 0xC000);
-    hard_reset();
-    timing_settings.cycle_timing = true;
+    boot_busy_machine(true);
     int64_t instructions = 0;
     for (auto _ : state) {
         run_frame(FRAME_INSTRUCTIONS);
@@ -63,13 +64,7 @@ BENCHMARK(BM_run_frame_cycle_timing)->Unit(benchmark::kMicrosecond);
 // a write watchpoint beside its store (every RAM write then goes out of
 // line); arg 2 and 3 the same in cycle timing.
 void BM_run_frame_checked(benchmark::State& state) {
-    headless_reset();
-    std::memset(&machine_memory, 0, sizeof machine_memory);
-    framebuffer.pixels = pixels;
-    place_busy_program(machine_memory.main + 0xC000);
-    hard_reset();
-    set_speed(100, SpeedSettings{}.display_fps);
-    timing_settings.cycle_timing = state.range(0) >= 2;
+    boot_busy_machine(state.range(0) >= 2);
     debugger_clear();
     debugger_add_breakpoint(0xF030, BreakCondition{});
     if (state.range(0) % 2 == 1) {
