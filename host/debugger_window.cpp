@@ -6,6 +6,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileDialog>
 #include <QFontDatabase>
@@ -17,10 +18,12 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QShortcut>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <cstdio>
+#include <vector>
 
 #include "cli.h"
 #include "cpu.h"
@@ -68,8 +71,66 @@ bool parse_register_text(const QString& text, uint16_t& value) {
     return true;
 }
 
+QString translated(const char* source) { return QCoreApplication::translate("veska", source); }
+
+// The debugger's messages with a variable part, the parts written %1, %2...:
+// the stops, and the errors of what was typed or loaded.
+constexpr const char* VARIABLE_MESSAGES[] = {
+    QT_TRANSLATE_NOOP("veska", "breakpoint %1 at %2"),
+    QT_TRANSLATE_NOOP("veska", "watchpoint: read of $%1 at %2 by the instruction at %3"),
+    QT_TRANSLATE_NOOP("veska", "watchpoint: write of $%1 at %2 by the instruction at %3"),
+    QT_TRANSLATE_NOOP("veska", "stopped at %1"),
+    QT_TRANSLATE_NOOP("veska", "paused at %1"),
+    QT_TRANSLATE_NOOP("veska", "undefined opcode %1 at %2"),
+    QT_TRANSLATE_NOOP("veska", "'%1' is beyond $FFFF"),
+    QT_TRANSLATE_NOOP("veska", "unknown name '%1'"),
+    QT_TRANSLATE_NOOP("veska", "%1:%2: not a symbol line (NAME $1234)"),
+    QT_TRANSLATE_NOOP("veska", "%1: cannot be read"),
+    QT_TRANSLATE_NOOP("veska", "unknown register '%1' (A B D X Y U S PC DP CC, or [ADDRESS])"),
+    QT_TRANSLATE_NOOP("veska", "bad value for %1"),
+    QT_TRANSLATE_NOOP("veska", "'%1' is no byte"),
+};
+// And those without.
+[[maybe_unused]] constexpr const char* FIXED_MESSAGES[] = {
+    QT_TRANSLATE_NOOP("veska", "running"),
+    QT_TRANSLATE_NOOP("veska", "an address is missing"),
+    QT_TRANSLATE_NOOP("veska", "a condition is REGISTER==VALUE or [ADDRESS]==VALUE, with == != < <= > >="),
+    QT_TRANSLATE_NOOP("veska", "a watch is for r, w or rw"),
+    QT_TRANSLATE_NOOP("veska", "the watched range ends before it begins"),
+    QT_TRANSLATE_NOOP("veska", "pause the machine first"),
+    QT_TRANSLATE_NOOP("veska", "write: ADDR BYTE..."),
+};
+
+// A message of the debugger, as English as the debugger makes it, in the
+// user's language; its variable parts kept.
+QString message_text(const std::string& english_text) {
+    const QString english = QString::fromStdString(english_text);
+    static const std::vector<QRegularExpression> patterns = [] {
+        std::vector<QRegularExpression> made;
+        for (const char* source : VARIABLE_MESSAGES) {
+            QString pattern = QRegularExpression::escape(QString::fromLatin1(source));
+            pattern.replace(QRegularExpression(QStringLiteral("\\\\%\\d")), QStringLiteral("(.*)"));
+            made.emplace_back(QStringLiteral("^") + pattern + QStringLiteral("$"),
+                              QRegularExpression::DotMatchesEverythingOption);
+        }
+        return made;
+    }();
+    for (size_t i = 0; i < patterns.size(); ++i) {
+        const QRegularExpressionMatch match = patterns[i].match(english);
+        if (!match.hasMatch()) continue;
+        // All parts at once, so that a part that reads %2 stays as it is.
+        const QString text = translated(VARIABLE_MESSAGES[i]);
+        switch (match.lastCapturedIndex()) {
+        case 1: return text.arg(match.captured(1));
+        case 2: return text.arg(match.captured(1), match.captured(2));
+        default: return text.arg(match.captured(1), match.captured(2), match.captured(3));
+        }
+    }
+    return QCoreApplication::translate("veska", english_text.c_str());
+}
+
 QPushButton* button(const char* text, QWidget* parent, QLayout* layout) {
-    auto* made = new QPushButton(QString::fromLatin1(text), parent);
+    auto* made = new QPushButton(translated(text), parent);
     made->setAutoDefault(false);
     made->setFocusPolicy(Qt::TabFocus);
     layout->addWidget(made);
@@ -80,7 +141,7 @@ QPushButton* button(const char* text, QWidget* parent, QLayout* layout) {
 
 DebuggerWindow::DebuggerWindow(QWidget* owner) : QWidget(owner, Qt::Window) {
     setObjectName(QStringLiteral("DebuggerWindow"));
-    setWindowTitle(QStringLiteral("VESKA - Debug"));
+    setWindowTitle(QCoreApplication::translate("veska", "VESKA - Debug"));
     build();
     running_refresh_ = new QTimer(this);
     running_refresh_->setInterval(RUNNING_REFRESH_MS);
@@ -103,20 +164,20 @@ void DebuggerWindow::build() {
 
     // The commands.
     auto* commands = new QHBoxLayout;
-    QPushButton* go = button("Continue (F5)", this, commands);
-    QPushButton* stop = button("Pause", this, commands);
-    QPushButton* step = button("Step (F11)", this, commands);
-    QPushButton* over = button("Step over (F10)", this, commands);
-    QPushButton* out = button("Step out (Shift+F11)", this, commands);
+    QPushButton* go = button(QT_TRANSLATE_NOOP("veska", "Continue (F5)"), this, commands);
+    QPushButton* stop = button(QT_TRANSLATE_NOOP("veska", "Pause"), this, commands);
+    QPushButton* step = button(QT_TRANSLATE_NOOP("veska", "Step (F11)"), this, commands);
+    QPushButton* over = button(QT_TRANSLATE_NOOP("veska", "Step over (F10)"), this, commands);
+    QPushButton* out = button(QT_TRANSLATE_NOOP("veska", "Step out (Shift+F11)"), this, commands);
     commands->addStretch(1);
     top->addLayout(commands);
     auto* more_commands = new QHBoxLayout;
-    QPushButton* run_to = button("Run to", this, more_commands);
+    QPushButton* run_to = button(QT_TRANSLATE_NOOP("veska", "Run to"), this, more_commands);
     run_to_field_ = new QLineEdit(this);
     run_to_field_->setObjectName(QStringLiteral("run_to"));
-    run_to_field_->setPlaceholderText(QStringLiteral("address or name"));
+    run_to_field_->setPlaceholderText(QCoreApplication::translate("veska", "address or name"));
     more_commands->addWidget(run_to_field_);
-    QPushButton* symbols = button("Load symbols...", this, more_commands);
+    QPushButton* symbols = button(QT_TRANSLATE_NOOP("veska", "Load symbols..."), this, more_commands);
     more_commands->addStretch(1);
     top->addLayout(more_commands);
     connect(go, &QPushButton::clicked, this, [this] { go_on(StepMode::NONE); });
@@ -153,7 +214,7 @@ void DebuggerWindow::build() {
     // Registers, flags and the cycle count.
     auto* left = new QVBoxLayout;
     columns->addLayout(left);
-    auto* register_box = new QGroupBox(QStringLiteral("Registers"), this);
+    auto* register_box = new QGroupBox(QCoreApplication::translate("veska", "Registers"), this);
     auto* register_grid = new QGridLayout(register_box);
     register_grid->setVerticalSpacing(2);
     for (int i = 0; i < REGISTER_COUNT; ++i) {
@@ -185,7 +246,7 @@ void DebuggerWindow::build() {
     cycles_->setObjectName(QStringLiteral("cycles"));
     left->addWidget(cycles_);
 
-    auto* stack_box = new QGroupBox(QStringLiteral("Call stack"), this);
+    auto* stack_box = new QGroupBox(QCoreApplication::translate("veska", "Call stack"), this);
     auto* stack_layout = new QVBoxLayout(stack_box);
     call_stack_ = new QListWidget(stack_box);
     call_stack_->setFont(fixed);
@@ -194,12 +255,12 @@ void DebuggerWindow::build() {
     left->addWidget(stack_box);
 
     // Disassembly.
-    auto* code_box = new QGroupBox(QStringLiteral("Disassembly"), this);
+    auto* code_box = new QGroupBox(QCoreApplication::translate("veska", "Disassembly"), this);
     auto* code_layout = new QVBoxLayout(code_box);
     auto* code_row = new QHBoxLayout;
     disassembly_address_ = new QLineEdit(code_box);
-    disassembly_address_->setPlaceholderText(QStringLiteral("address or name"));
-    follow_pc_ = new QCheckBox(QStringLiteral("Follow PC"), code_box);
+    disassembly_address_->setPlaceholderText(QCoreApplication::translate("veska", "address or name"));
+    follow_pc_ = new QCheckBox(QCoreApplication::translate("veska", "Follow PC"), code_box);
     follow_pc_->setChecked(true);
     code_row->addWidget(disassembly_address_);
     code_row->addWidget(follow_pc_);
@@ -220,12 +281,12 @@ void DebuggerWindow::build() {
     connect(follow_pc_, &QCheckBox::toggled, this, [this] { refresh(); });
 
     // Memory below the code; breakpoints and watchpoints under the registers.
-    auto* memory_box = new QGroupBox(QStringLiteral("Memory"), this);
+    auto* memory_box = new QGroupBox(QCoreApplication::translate("veska", "Memory"), this);
     auto* memory_layout = new QVBoxLayout(memory_box);
     auto* memory_row = new QHBoxLayout;
     memory_address_ = new QLineEdit(QStringLiteral("$2000"), memory_box);
     memory_follows_ = new QComboBox(memory_box);
-    memory_follows_->addItem(QStringLiteral("Address"));
+    memory_follows_->addItem(QCoreApplication::translate("veska", "Address"));
     for (const char* name : {"X", "Y", "U", "S", "PC", "D"}) memory_follows_->addItem(QString::fromLatin1(name));
     memory_row->addWidget(memory_address_);
     memory_row->addWidget(memory_follows_);
@@ -240,14 +301,14 @@ void DebuggerWindow::build() {
     memory_layout->addWidget(memory_);
     memory_write_ = new QLineEdit(memory_box);
     memory_write_->setObjectName(QStringLiteral("memory_write"));
-    memory_write_->setPlaceholderText(QStringLiteral("write: ADDR BYTE..."));
+    memory_write_->setPlaceholderText(QCoreApplication::translate("veska", "write: ADDR BYTE..."));
     memory_layout->addWidget(memory_write_);
     right->addWidget(memory_box, 2);
     connect(memory_address_, &QLineEdit::returnPressed, this, [this] { refresh(); });
     connect(memory_follows_, &QComboBox::currentIndexChanged, this, [this] { refresh(); });
     connect(memory_write_, &QLineEdit::returnPressed, this, [this] { write_memory_from_field(); });
 
-    auto* points_box = new QGroupBox(QStringLiteral("Breakpoints and watchpoints"), this);
+    auto* points_box = new QGroupBox(QCoreApplication::translate("veska", "Breakpoints and watchpoints"), this);
     auto* points_layout = new QVBoxLayout(points_box);
     points_ = new QListWidget(points_box);
     points_->setFont(fixed);
@@ -255,17 +316,17 @@ void DebuggerWindow::build() {
     points_layout->addWidget(points_);
     breakpoint_field_ = new QLineEdit(points_box);
     breakpoint_field_->setObjectName(QStringLiteral("breakpoint"));
-    breakpoint_field_->setPlaceholderText(QStringLiteral("break: ADDR[,COND]"));
-    breakpoint_field_->setToolTip(QStringLiteral("An address or name, and a condition such as A==$20 or [$2010]!=0"));
+    breakpoint_field_->setPlaceholderText(QCoreApplication::translate("veska", "break: ADDR[,COND]"));
+    breakpoint_field_->setToolTip(QCoreApplication::translate("veska", "An address or name, and a condition such as A==$20 or [$2010]!=0"));
     points_layout->addWidget(breakpoint_field_);
     watchpoint_field_ = new QLineEdit(points_box);
     watchpoint_field_->setObjectName(QStringLiteral("watchpoint"));
-    watchpoint_field_->setPlaceholderText(QStringLiteral("watch: ADDR[-END][:r|w|rw]"));
-    watchpoint_field_->setToolTip(QStringLiteral("Bytes watched for reads (r), writes (w, the default) or both"));
+    watchpoint_field_->setPlaceholderText(QCoreApplication::translate("veska", "watch: ADDR[-END][:r|w|rw]"));
+    watchpoint_field_->setToolTip(QCoreApplication::translate("veska", "Bytes watched for reads (r), writes (w, the default) or both"));
     points_layout->addWidget(watchpoint_field_);
     auto* point_buttons = new QHBoxLayout;
-    QPushButton* remove = button("Delete", points_box, point_buttons);
-    auto* undefined = new QCheckBox(QStringLiteral("Stop at undefined opcodes"), points_box);
+    QPushButton* remove = button(QT_TRANSLATE_NOOP("veska", "Delete"), points_box, point_buttons);
+    auto* undefined = new QCheckBox(QCoreApplication::translate("veska", "Stop at undefined opcodes"), points_box);
     undefined->setObjectName(QStringLiteral("stop_on_undefined"));
     undefined->setChecked(debugger.stop_on_undefined);
     point_buttons->addWidget(undefined);
@@ -284,7 +345,7 @@ QLineEdit* DebuggerWindow::register_field(const char* name) const {
     return nullptr;
 }
 
-void DebuggerWindow::show_error(const std::string& text) { error_->setText(QString::fromStdString(text)); }
+void DebuggerWindow::show_error(const std::string& text) { error_->setText(message_text(text)); }
 
 void DebuggerWindow::go_on(StepMode mode) {
     show_error("");
@@ -343,8 +404,8 @@ bool DebuggerWindow::load_symbols(const std::string& path) {
 }
 
 void DebuggerWindow::choose_symbol_file() {
-    const QString path = QFileDialog::getOpenFileName(this, QStringLiteral("Load symbols"), QString(),
-                                                      QStringLiteral("Symbol files (*.sym);;All files (*)"));
+    const QString path = QFileDialog::getOpenFileName(this, QCoreApplication::translate("veska", "Load symbols"), QString(),
+                                                      QCoreApplication::translate("veska", "Symbol files (*.sym);;All files (*)"));
     if (!path.isEmpty()) load_symbols(QFile::encodeName(path).toStdString());
 }
 
@@ -448,7 +509,7 @@ uint16_t DebuggerWindow::memory_address() const {
 void DebuggerWindow::refresh() {
     refreshing_ = true;
     const bool stopped = debugger.stopped;
-    status_->setText(stopped ? QString::fromStdString(stop_text(debugger.stop, symbols_)) : QStringLiteral("Running"));
+    status_->setText(stopped ? message_text(stop_text(debugger.stop, symbols_)) : QCoreApplication::translate("veska", "Running"));
     for (int i = 0; i < REGISTER_COUNT; ++i) {
         QLineEdit* field = registers_[static_cast<size_t>(i)];
         field->setText(hex(register_value(i), is_byte_register(i) ? 2 : 4));
@@ -460,9 +521,9 @@ void DebuggerWindow::refresh() {
         box->setEnabled(stopped);
     }
     if (frame_clock.counting_cycles) {
-        cycles_->setText(QStringLiteral("Cycles in frame: %1").arg(frame_clock.cycle_count));
+        cycles_->setText(QCoreApplication::translate("veska", "Cycles in frame: %1").arg(frame_clock.cycle_count));
     } else {
-        cycles_->setText(QStringLiteral("Instructions in frame: %1").arg(frame_instruction_count));
+        cycles_->setText(QCoreApplication::translate("veska", "Instructions in frame: %1").arg(frame_instruction_count));
     }
 
     uint16_t code_address = cpu.PC;
@@ -491,11 +552,11 @@ void DebuggerWindow::refresh() {
     points_->clear();
     for (size_t i = 0; i < debugger.breakpoints.size(); ++i) {
         const Breakpoint& breakpoint = debugger.breakpoints[i];
-        points_->addItem(QStringLiteral("%1  %2  hits %3")
+        points_->addItem(QCoreApplication::translate("veska", "%1  %2  hits %3")
                              .arg(i + 1)
                              .arg(QString::fromStdString(address_text(breakpoint.address, symbols_)))
                              .arg(breakpoint.hits) +
-                         (breakpoint.condition.operand != ConditionOperand::NONE ? QStringLiteral("  (condition)") : QString()));
+                         (breakpoint.condition.operand != ConditionOperand::NONE ? QCoreApplication::translate("veska", "  (condition)") : QString()));
     }
     for (size_t i = 0; i < debugger.watchpoints.size(); ++i) {
         const Watchpoint& watchpoint = debugger.watchpoints[i];

@@ -370,5 +370,201 @@ Code = %1 à PC = %2</translation>
             <numerusform>%n caractères n’ont pas pu être tapés sur le MO5 et ont été omis.</numerusform>
         </translation>
     </message>
+    <message>
+        <source>breakpoint %1 at %2</source>
+        <translation>point d’arrêt %1 à %2</translation>
+    </message>
+    <message>
+        <source>watchpoint: read of $%1 at %2 by the instruction at %3</source>
+        <translation>point de surveillance : lecture de $%1 à %2 par l’instruction à %3</translation>
+    </message>
+    <message>
+        <source>watchpoint: write of $%1 at %2 by the instruction at %3</source>
+        <translation>point de surveillance : écriture de $%1 à %2 par l’instruction à %3</translation>
+    </message>
+    <message>
+        <source>stopped at %1</source>
+        <translation>arrêté à %1</translation>
+    </message>
+    <message>
+        <source>paused at %1</source>
+        <translation>en pause à %1</translation>
+    </message>
+    <message>
+        <source>undefined opcode %1 at %2</source>
+        <translation>code d’opération non défini %1 à %2</translation>
+    </message>
+    <message>
+        <source>&apos;%1&apos; is beyond $FFFF</source>
+        <translation>« %1 » dépasse $FFFF</translation>
+    </message>
+    <message>
+        <source>unknown name &apos;%1&apos;</source>
+        <translation>nom inconnu « %1 »</translation>
+    </message>
+    <message>
+        <source>%1:%2: not a symbol line (NAME $1234)</source>
+        <translation>%1:%2 : ce n’est pas une ligne de symbole (NOM $1234)</translation>
+    </message>
+    <message>
+        <source>%1: cannot be read</source>
+        <translation>%1 : lecture impossible</translation>
+    </message>
+    <message>
+        <source>unknown register &apos;%1&apos; (A B D X Y U S PC DP CC, or [ADDRESS])</source>
+        <translation>registre inconnu « %1 » (A B D X Y U S PC DP CC, ou [ADRESSE])</translation>
+    </message>
+    <message>
+        <source>bad value for %1</source>
+        <translation>valeur incorrecte pour %1</translation>
+    </message>
+    <message>
+        <source>&apos;%1&apos; is no byte</source>
+        <translation>« %1 » n’est pas un octet</translation>
+    </message>
+    <message>
+        <source>running</source>
+        <translation>en marche</translation>
+    </message>
+    <message>
+        <source>an address is missing</source>
+        <translation>il manque une adresse</translation>
+    </message>
+    <message>
+        <source>a condition is REGISTER==VALUE or [ADDRESS]==VALUE, with == != &lt; &lt;= &gt; &gt;=</source>
+        <translation>une condition s’écrit REGISTRE==VALEUR ou [ADRESSE]==VALEUR, avec == != &lt; &lt;= &gt; &gt;=</translation>
+    </message>
+    <message>
+        <source>a watch is for r, w or rw</source>
+        <translation>une surveillance est en r, w ou rw</translation>
+    </message>
+    <message>
+        <source>the watched range ends before it begins</source>
+        <translation>la plage surveillée finit avant de commencer</translation>
+    </message>
+    <message>
+        <source>pause the machine first</source>
+        <translation>mettez d’abord la machine en pause</translation>
+    </message>
+    <message>
+        <source>write: ADDR BYTE...</source>
+        <translation>écrire : ADR OCTET...</translation>
+    </message>
+    <message>
+        <source>VESKA - Debug</source>
+        <translation>VESKA - Débogueur</translation>
+    </message>
+    <message>
+        <source>Continue (F5)</source>
+        <translation>Continuer (F5)</translation>
+    </message>
+    <message>
+        <source>Pause</source>
+        <translation>Pause</translation>
+    </message>
+    <message>
+        <source>Step (F11)</source>
+        <translation>Pas à pas détaillé (F11)</translation>
+    </message>
+    <message>
+        <source>Step over (F10)</source>
+        <translation>Pas à pas principal (F10)</translation>
+    </message>
+    <message>
+        <source>Step out (Shift+F11)</source>
+        <translation>Pas à pas sortant (Maj+F11)</translation>
+    </message>
+    <message>
+        <source>Run to</source>
+        <translation>Exécuter jusqu’à</translation>
+    </message>
+    <message>
+        <source>address or name</source>
+        <translation>adresse ou nom</translation>
+    </message>
+    <message>
+        <source>Load symbols...</source>
+        <translation>Charger des symboles...</translation>
+    </message>
+    <message>
+        <source>Registers</source>
+        <translation>Registres</translation>
+    </message>
+    <message>
+        <source>Call stack</source>
+        <translation>Pile des appels</translation>
+    </message>
+    <message>
+        <source>Disassembly</source>
+        <translation>Désassemblage</translation>
+    </message>
+    <message>
+        <source>Follow PC</source>
+        <translation>Suivre PC</translation>
+    </message>
+    <message>
+        <source>Memory</source>
+        <translation>Mémoire</translation>
+    </message>
+    <message>
+        <source>Address</source>
+        <translation>Adresse</translation>
+    </message>
+    <message>
+        <source>Breakpoints and watchpoints</source>
+        <translation>Points d’arrêt et de surveillance</translation>
+    </message>
+    <message>
+        <source>break: ADDR[,COND]</source>
+        <translation>arrêt : ADR[,COND]</translation>
+    </message>
+    <message>
+        <source>An address or name, and a condition such as A==$20 or [$2010]!=0</source>
+        <translation>Une adresse ou un nom, et une condition telle que A==$20 ou [$2010]!=0</translation>
+    </message>
+    <message>
+        <source>watch: ADDR[-END][:r|w|rw]</source>
+        <translation>surveiller : ADR[-FIN][:r|w|rw]</translation>
+    </message>
+    <message>
+        <source>Bytes watched for reads (r), writes (w, the default) or both</source>
+        <translation>Octets surveillés en lecture (r), en écriture (w, par défaut) ou les deux</translation>
+    </message>
+    <message>
+        <source>Delete</source>
+        <translation>Supprimer</translation>
+    </message>
+    <message>
+        <source>Stop at undefined opcodes</source>
+        <translation>Arrêt sur les codes d’opération non définis</translation>
+    </message>
+    <message>
+        <source>Load symbols</source>
+        <translation>Charger des symboles</translation>
+    </message>
+    <message>
+        <source>Symbol files (*.sym);;All files (*)</source>
+        <translation>Fichiers de symboles (*.sym);;Tous les fichiers (*)</translation>
+    </message>
+    <message>
+        <source>Running</source>
+        <translation>En marche</translation>
+    </message>
+    <message>
+        <source>Cycles in frame: %1</source>
+        <translation>Cycles dans l’image : %1</translation>
+    </message>
+    <message>
+        <source>Instructions in frame: %1</source>
+        <translation>Instructions dans l’image : %1</translation>
+    </message>
+    <message>
+        <source>%1  %2  hits %3</source>
+        <translation>%1  %2  passages %3</translation>
+    </message>
+    <message>
+        <source>  (condition)</source>
+        <translation>  (condition)</translation>
+    </message>
 </context>
 </TS>

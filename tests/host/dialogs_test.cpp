@@ -7,6 +7,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDialog>
 #include <QFileDialog>
 #include <QGroupBox>
@@ -24,6 +25,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "debugger_window.h"
 #include "driver.h"
 #include "host.h"
 #include "machine.h"
@@ -57,6 +59,8 @@ private Q_SLOTS:
     void french_window_and_messages();
     void texts_fit_their_places_data();
     void texts_fit_their_places();
+    void debugger_window_texts_data();
+    void debugger_window_texts();
     void machine_runs_behind_modal_windows_data();
     void machine_runs_behind_modal_windows();
 };
@@ -807,6 +811,119 @@ void DialogsTest::texts_fit_their_places() {
     }
     QVERIFY(size.width() >= least.width());
     QVERIFY(centre_offset <= 1);
+}
+
+namespace {
+
+// The texts of the debugger window that do not show whole: labels, check
+// boxes, lists of choices and group boxes narrower than they ask, buttons'
+// texts beyond their frames, fields' hints beyond their margins.
+QStringList cut_texts(QWidget* window) {
+    QStringList cut;
+    for (auto* label : window->findChildren<QLabel*>()) {
+        if (label->isVisibleTo(window) && label->width() < label->sizeHint().width()) cut << label->text();
+    }
+    for (auto* box : window->findChildren<QCheckBox*>()) {
+        if (box->width() < box->sizeHint().width()) cut << box->text();
+    }
+    for (auto* choices : window->findChildren<QComboBox*>()) {
+        if (choices->width() < choices->sizeHint().width()) cut << choices->currentText();
+    }
+    for (auto* group : window->findChildren<QGroupBox*>()) {
+        if (group->width() < group->minimumSizeHint().width()) cut << group->title();
+    }
+    for (auto* button : window->findChildren<QPushButton*>()) {
+        const int frame = button->style()->pixelMetric(QStyle::PM_ButtonMargin, nullptr, button) +
+                          2 * button->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, button);
+        if (button->fontMetrics().horizontalAdvance(button->text()) + frame > button->width()) cut << button->text();
+    }
+    for (auto* field : window->findChildren<QLineEdit*>()) {
+        if (field->placeholderText().isEmpty()) continue;
+        // (a field keeps two pixels each side within its frame)
+        const int frame = 2 * field->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, field) + 4;
+        if (field->fontMetrics().horizontalAdvance(field->placeholderText()) + frame > field->width()) {
+            cut << field->placeholderText();
+        }
+    }
+    return cut;
+}
+
+// The error shown in the debugger window: the one label in its colour.
+QString debugger_error(QWidget* window) {
+    for (auto* label : window->findChildren<QLabel*>()) {
+        if (label->styleSheet().contains(QStringLiteral("color"))) return label->text();
+    }
+    return QStringLiteral("(no error label)");
+}
+
+}  // namespace
+
+void DialogsTest::debugger_window_texts_data() {
+    QTest::addColumn<bool>("french");
+    QTest::addColumn<QStringList>("texts");  // title, a button, a group, a hint, running, paused, stepped, an error
+    QTest::newRow("English") << false
+                             << QStringList{QStringLiteral("VESKA - Debug"),
+                                            QStringLiteral("Step over (F10)"),
+                                            QStringLiteral("Breakpoints and watchpoints"),
+                                            QStringLiteral("watch: ADDR[-END][:r|w|rw]"),
+                                            QStringLiteral("Running"),
+                                            QStringLiteral("paused at $F"),
+                                            QStringLiteral("stopped at $F"),
+                                            QStringLiteral("unknown name 'nowhere'"),
+                                            QStringLiteral("Instructions in frame: ")};
+    QTest::newRow("French") << true
+                            << QStringList{QString::fromUtf8("VESKA - D\u00e9bogueur"),
+                                           QString::fromUtf8("Pas \u00e0 pas principal (F10)"),
+                                           QString::fromUtf8("Points d\u2019arr\u00eat et de surveillance"),
+                                           QStringLiteral("surveiller : ADR[-FIN][:r|w|rw]"),
+                                           QStringLiteral("En marche"),
+                                           QString::fromUtf8("en pause \u00e0 $F"),
+                                           QString::fromUtf8("arr\u00eat\u00e9 \u00e0 $F"),
+                                           QString::fromUtf8("nom inconnu \u00ab nowhere \u00bb"),
+                                           QString::fromUtf8("Instructions dans l\u2019image : ")};
+}
+
+// Tools > "&Debug" speaks the program's language, shows its texts whole,
+// and keeps the debuggers' keys whatever its buttons say.
+void DialogsTest::debugger_window_texts() {
+    QFETCH(bool, french);
+    QFETCH(QStringList, texts);
+    FrenchTexts translation(french);
+    QVERIFY(!french || translation.loaded());
+    debugger_clear();
+    auto window = open_main_window();
+    window->run_command(MENU_DEBUG);
+    DebuggerWindow* debugger_window = window->debugger_window();
+    QVERIFY(debugger_window != nullptr);
+    QVERIFY(QTest::qWaitForWindowExposed(debugger_window));
+    QCOMPARE(debugger_window->windowTitle(), texts[0]);
+    QVERIFY(shown<QPushButton>(debugger_window, texts[1].toUtf8().constData()) != nullptr);
+    QStringList groups;
+    for (auto* group : debugger_window->findChildren<QGroupBox*>()) groups << group->title();
+    QVERIFY2(groups.contains(texts[2]), qPrintable(groups.join(", ")));
+    QCOMPARE(debugger_window->findChild<QLineEdit*>(QStringLiteral("watchpoint"))->placeholderText(), texts[3]);
+    QCOMPARE(debugger_window->status()->text(), texts[4]);
+    QVERIFY(debugger_window->width() >= title_bar_width(debugger_window));
+    QStringList cut = cut_texts(debugger_window);
+    QVERIFY2(cut.isEmpty(), qPrintable(cut.join(", ")));
+    // Stopped, stepped by F11 and given back by F5, as the buttons say.
+    debugger_window->pause();
+    QVERIFY(wait_until([] { return debugger.stopped; }));
+    QVERIFY2(debugger_window->status()->text().startsWith(texts[5]), qPrintable(debugger_window->status()->text()));
+    QTest::keySequence(debugger_window, QKeySequence(Qt::Key_F11));
+    QVERIFY(wait_until([] { return debugger.stopped && debugger.stop.reason == StopReason::STEP; }));
+    QVERIFY2(debugger_window->status()->text().startsWith(texts[6]), qPrintable(debugger_window->status()->text()));
+    auto* run_to = debugger_window->findChild<QLineEdit*>(QStringLiteral("run_to"));
+    run_to->setText(QStringLiteral("nowhere"));
+    QTest::keyClick(run_to, Qt::Key_Return);
+    QCOMPARE(debugger_error(debugger_window), texts[7]);
+    QVERIFY(debugger_window->findChild<QLabel*>(QStringLiteral("cycles"))->text().startsWith(texts[8]));
+    cut = cut_texts(debugger_window);
+    QVERIFY2(cut.isEmpty(), qPrintable(cut.join(", ")));
+    QTest::keySequence(debugger_window, QKeySequence(Qt::Key_F5));
+    QVERIFY(!debugger.stopped);
+    QVERIFY(wait_until([&] { return debugger_window->status()->text() == texts[4]; }));
+    debugger_clear();
 }
 
 void DialogsTest::machine_runs_behind_modal_windows_data() {
