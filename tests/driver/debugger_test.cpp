@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
 #include <vector>
 
 #include "asm.h"
@@ -20,33 +23,16 @@ using namespace veska;
 
 namespace {
 
-// A loop that calls a subroutine storing A, and an interrupt handler that
-// counts frames; in ROM at 0xF000.
-const char PROGRAM[] = R"(
-counter EQU  $2010
-ticks   EQU  $2011
-        ORG  $F000
-start   LDS  #$9000
-        CLR  ticks
-        ANDCC #$EF
-        CLRA
-loop    BSR  bump
-        INCA
-        CMPA #$40
-        BNE  loop
-        CLRA
-        BRA  loop
-bump    STA  counter
-        RTS
-irq     INC  ticks
-        RTI
-undef   FCB  $02
-        BRA  undef
-        ORG  $FFF8
-        FDB  irq
-        ORG  $FFFE
-        FDB  start
-)";
+// The debugger tests' program (tests/run/programs/debug_loop.asm, which the
+// veska-run console test uses too): a loop that calls a subroutine storing
+// A, an interrupt handler that counts frames, and an undefined opcode; in
+// ROM at 0xF000.
+std::string program_source() {
+    std::ifstream file(DEBUG_LOOP_SOURCE);
+    std::stringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
 
 // What a run decides: the registers, memory and the sound produced.
 struct MachineSnapshot {
@@ -90,7 +76,9 @@ protected:
         options.fixed_image = true;
         options.base = 0xC000;
         options.size = ROM_IMAGE_BYTES;
-        const AsmResult assembled = assemble_text(PROGRAM, "program.asm", options);
+        const std::string source = program_source();
+        ASSERT_FALSE(source.empty()) << DEBUG_LOOP_SOURCE;
+        const AsmResult assembled = assemble_text(source, "debug_loop.asm", options);
         ASSERT_TRUE(assembled.ok) << (assembled.errors.empty() ? "" : assembled.errors[0]);
         rom.bytes = assembled.image;
         std::string error;

@@ -1,5 +1,6 @@
-; A loop that calls a subroutine storing A, and an interrupt handler that
-; counts frames: the debugger tests' program, as a 16 KiB system ROM.
+; A loop that calls a subroutine storing A, an interrupt handler that
+; counts frames, and an undefined opcode that nothing reaches unless a test
+; jumps there: the debugger tests' program, as a 16 KiB system ROM.
 counter EQU  $2010
 ticks   EQU  $2011
         ORG  $F000
@@ -17,6 +18,8 @@ bump    STA  counter
         RTS
 irq     INC  ticks
         RTI
+undef   FCB  $02
+        BRA  undef
         ORG  $FFF8
         FDB  irq
         ORG  $FFFE
