@@ -66,6 +66,24 @@ struct AsmOptions {
     bool dot_locals = true;  // `.x` after label `outer` is `outer.x`; false: an ordinary name
 };
 
+// What one assembly may take. Past a budget the pass stops where it
+// stands, with an error naming the file and line where the budget ran out;
+// the budgets of a pass count afresh in each pass.
+constexpr size_t ASM_SOURCE_FILE_MAX_BYTES = size_t{16} << 20;  // a source or INCLUDE file
+constexpr size_t ASM_BINARY_FILE_MAX_BYTES = 0x10000;            // an INCLUDEBIN file: all of memory
+constexpr int64_t ASM_PASS_MAX_SOURCE_LINES = 500000;            // lines read, each INCLUDE anew
+constexpr int64_t ASM_PASS_MAX_SOURCE_BYTES = int64_t{32} << 20; // the text of those lines
+constexpr int64_t ASM_PASS_MAX_EXPANDED_LINES = 200000;          // body lines that macros expand to
+constexpr int64_t ASM_PASS_MAX_EXPANDED_BYTES = int64_t{16} << 20;  // their text, arguments in
+constexpr size_t ASM_MACRO_MAX_TEXT = 4096;     // a macro argument, and a body line with its arguments in
+constexpr int ASM_MAX_EXPRESSION_DEPTH = 256;   // parentheses and unary operators, nested
+constexpr int64_t ASM_PASS_MAX_OUTPUT_BYTES = 4 * 0x10000;  // bytes the lines emit: memory holds 65536
+// No pass starts once the passes before it have taken this many lines or
+// bytes of text (source and expanded): values that do not settle stop the
+// assembly as surely as the 64 passes do, and as soon with a long source.
+constexpr int64_t ASM_MAX_LINES_IN_ALL_PASSES = 4000000;
+constexpr int64_t ASM_MAX_BYTES_IN_ALL_PASSES = int64_t{256} << 20;
+
 struct AsmSymbol {
     std::string name;
     int64_t value;
@@ -134,8 +152,15 @@ bool format_output(OutputFormat format, const AsmResult& result, uint8_t fill, s
 bool write_files_atomically(const std::vector<std::pair<std::string, std::string>>& files, std::string& error,
                             const std::atomic<bool>* stop = nullptr);
 
-// Reads a whole file; false if it cannot be opened or read.
-bool read_whole_file(const std::string& path, std::string& content);
+// Reads a whole regular file of at most `max_bytes` (checked before reading);
+// false with `reason` if it cannot be opened or read, is no regular file or
+// is larger. `kind` names it in the reason: "too large for a source file
+// (N bytes)".
+bool read_whole_file(const std::string& path, size_t max_bytes, const char* kind, std::string& content,
+                     std::string& reason);
+
+// The largest file veska-dis reads: sixteen times the 6809's memory.
+constexpr size_t DISASSEMBLER_FILE_MAX_BYTES = size_t{1} << 20;
 
 // ---- disassembler.cpp ---------------------------------------------------
 

@@ -98,6 +98,8 @@ struct Assembly {
     const AsmOptions* options = nullptr;
     std::vector<SourceFile> files;
     std::map<std::string, int> file_index;  // path to index in files
+    // INCLUDE and INCLUDEBIN as found: (including file, kind and name) to index in files.
+    std::map<std::pair<int, std::string>, int> resolved_includes;
 
     int pass = 0;
     bool final_pass = false;
@@ -138,9 +140,17 @@ struct Assembly {
     int defining_depth = 0;               // MACRO lines nested inside the definition
     std::vector<std::string> macro_stack; // the macros being expanded, innermost last
     int macro_expansions = 0;             // numbers the expansions, for \@
-    int expanded_lines = 0;               // body lines expanded in this pass
-    bool expansion_limit_reported = false;
+    bool expansion_limit_reported = false;  // the nesting depth, reported once a pass
     std::vector<Conditional> conditionals;
+
+    // The budgets of this pass (asm.h), and whether one ran out: the pass
+    // then stops where it stands.
+    int64_t source_lines = 0;
+    int64_t source_bytes = 0;
+    int64_t expanded_lines = 0;
+    int64_t expanded_bytes = 0;
+    int64_t output_bytes = 0;
+    bool exhausted = false;
 
     // Output of the final pass.
     std::vector<std::string> errors;
@@ -157,6 +167,10 @@ struct Assembly {
 // Records an error at the current line. Earlier passes work with values
 // that may still change, so only the final pass keeps its errors.
 void report_error(Assembly& assembly, const std::string& message);
+// Takes `amount` from one of the pass's budgets (`used`, at most `limit`);
+// false once it has run out: `message` (unless empty) is reported, once,
+// and the pass stops.
+bool spend_budget(Assembly& assembly, int64_t& used, int64_t amount, int64_t limit, const std::string& message);
 std::string place_text(const Assembly& assembly, SourcePlace place);
 
 // ---- output.cpp -------------------------------------------------------------
@@ -178,6 +192,10 @@ bool evaluate_expression(Assembly& assembly, std::string_view text, ExprValue& r
 // \n \r \t \0 \" \' \xHH and a doubled backslash; `consumed` is its length
 // with the quotes.
 bool parse_string_literal(std::string_view text, std::string& bytes, size_t& consumed);
+
+// The UTF-8 character that starts at text[at] (its one byte when it starts
+// none), so that a message quotes a whole character.
+std::string character_at(std::string_view text, size_t at);
 
 // Symbol names: a letter, '_', '.' or '?', then letters, digits and
 // '_' '.' '?' '$' '@'.
