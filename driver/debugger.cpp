@@ -114,7 +114,12 @@ bool debugger_delete_breakpoint(size_t index) {
 
 void debugger_add_watchpoint(const Watchpoint& watchpoint) {
     debugger.watchpoints.push_back(watchpoint);
-    rebuild_watch_kinds();
+    // Only the new range is marked: setting N watchpoints takes time in
+    // proportion to N, not N².
+    for (uint32_t address = watchpoint.first; address <= watchpoint.last; ++address) {
+        bus_watch.kinds[address] |= watchpoint.kinds;
+    }
+    bus_watch_changed();
     update_checking();
 }
 
