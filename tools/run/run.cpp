@@ -51,13 +51,14 @@ uint64_t error_messages = 0;
 // Every message goes to stderr as it comes and is not kept, so a program
 // that errs every frame runs for ever in constant memory.
 void print_message(const MessageBoxRequest& message) {
-    std::fprintf(stderr, "%s: %s\n", message.caption.c_str(), message.text.c_str());
-    if (!message.detail.empty()) std::fprintf(stderr, "  %s\n", message.detail.c_str());
+    std::fprintf(stderr, "%s: %s\n", message.caption.c_str(), printable_text(message.text).c_str());
+    if (!message.detail.empty()) std::fprintf(stderr, "  %s\n", printable_text(message.detail).c_str());
     if (message.caption == "VESKA error") ++error_messages;
 }
 
 void report_unwritable(const std::string& path, int error) {
-    std::fprintf(stderr, "veska-run: cannot write %s: %s\n", path.c_str(), host_file_error_text(error).c_str());
+    std::fprintf(stderr, "veska-run: cannot write %s: %s\n", printable_text(path).c_str(),
+                 host_file_error_text(error).c_str());
 }
 
 void on_interrupt(int signal) {
@@ -82,7 +83,7 @@ int interrupted_status() { return 128 + static_cast<int>(interrupt_signal); }
 // goes on; without it the stop is printed and the machine goes on, or the
 // run ends with --break-stop. False: the run ends.
 bool handle_stop(const RunOptions& options) {
-    if (options.debug_console) return console_session(stdin, stdout);
+    if (options.debug_console) return console_session(stdin, stdout, ConsoleSignals{&interrupted, &pause_asked});
     print_stop(stdout);
     if (options.break_stop) return false;
     debugger_resume(StepMode::NONE);
@@ -238,7 +239,7 @@ int run(const RunOptions& options, const char* argv0) {
     if (fatal_requested()) return fatal_end();
     if (rom_image_file.bytes != ROM_IMAGE_BYTES) {
         std::fprintf(stderr, "veska-run: warning: the ROM image %s has %llu bytes, not %u\n",
-                     rom_image_file.path.c_str(), static_cast<unsigned long long>(rom_image_file.bytes),
+                     printable_text(rom_image_file.path).c_str(), static_cast<unsigned long long>(rom_image_file.bytes),
                      ROM_IMAGE_BYTES);
     }
     const uint32_t speed = options.speed_percent.value_or(SpeedSettings{}.speed_percent);
@@ -250,7 +251,7 @@ int run(const RunOptions& options, const char* argv0) {
     if (!options.cartridge_path.empty() && load_cartridge_file(options.cartridge_path) &&
         (cartridge_slot.file_bytes == 0 || cartridge_slot.file_bytes > CARTRIDGE_BYTES)) {
         std::fprintf(stderr, "veska-run: warning: the cartridge image %s has %llu bytes, not 1 to %u\n",
-                     options.cartridge_path.c_str(), static_cast<unsigned long long>(cartridge_slot.file_bytes),
+                     printable_text(options.cartridge_path).c_str(), static_cast<unsigned long long>(cartridge_slot.file_bytes),
                      CARTRIDGE_BYTES);
     }
     deliver_reports();
@@ -267,7 +268,7 @@ int run(const RunOptions& options, const char* argv0) {
     deliver_reports();
     std::string debug_error;
     if (!debug_begin(options, debug_error)) {
-        std::fprintf(stderr, "veska-run: %s\n", debug_error.c_str());
+        std::fprintf(stderr, "veska-run: %s\n", printable_text(debug_error).c_str());
         return 2;
     }
     console_active = options.debug_console;
@@ -368,6 +369,9 @@ int run(const RunOptions& options, const char* argv0) {
         outputs_ok = false;
     }
     if (options.stats) print_stats(frames, instructions, host_seconds);
+    // Whatever went to the standard output (stops, the console, the
+    // statistics) must have reached it; a failure in the frames was said there.
+    if (outputs_ok && standard_output_status("veska-run", 0) != 0) outputs_ok = false;
     if (interrupted) return interrupted_status();
     if (!outputs_ok) return EXIT_FATAL;
     return error_messages > 0 ? EXIT_ERROR_MESSAGES : 0;
