@@ -474,6 +474,11 @@
 
   async function loadState(file) {
     if (!file) return;
+    // Larger than any state: refused before it is read, as on the desktop.
+    if (file.size > veska._veska_state_file_max_bytes()) {
+      veska.ccall('veska_refuse_large_state', null, ['string', 'number'], ['/states/load.vst', file.size]);
+      return;
+    }
     veska.ccall('veska_load_state', 'number', ['string'], [writeFile('/states', 'load.vst', await bytesOf(file))]);
   }
 
