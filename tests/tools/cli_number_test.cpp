@@ -94,7 +94,7 @@ TEST(CliNumber, SignedNumbersAndTheirLimits) {
 }
 
 // Messages quote file names and source text as they are; what reaches the
-// terminal is valid UTF-8 without control characters.
+// terminal is valid UTF-8 without control characters but its line ends.
 TEST(CliText, MessagesArePrintable) {
     struct {
         std::string text;
@@ -102,7 +102,7 @@ TEST(CliText, MessagesArePrintable) {
     } cases[] = {
         {"plain 'text' $1234 ~", "plain 'text' $1234 ~"},
         {"caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80", "caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80"},
-        {"tab\there\nnew\rline", "tab\\there\\nnew\\rline"},
+        {"tab\there\nnew\rline", "tab\\there\nnew\\rline"},
         {"bell\x07 escape\x1B[2J del\x7F", "bell\\x07 escape\\x1B[2J del\\x7F"},
         {std::string("nul\0end", 7), "nul\\x00end"},
         {"lone \xC3 byte", "lone \\xC3 byte"},

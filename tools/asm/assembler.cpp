@@ -53,10 +53,13 @@ bool is_space(char c) {
     return std::isspace(static_cast<unsigned char>(c)) != 0;
 }
 
+// The lines of a file; no more than a pass may read (one more, so that the
+// budget says so where it runs out), so that a file of empty lines takes no
+// more memory than a pass's worth.
 std::vector<std::string> split_lines(std::string_view text) {
     std::vector<std::string> lines;
     size_t start = 0;
-    while (start < text.size()) {
+    while (start < text.size() && lines.size() <= static_cast<size_t>(ASM_PASS_MAX_SOURCE_LINES)) {
         size_t end = text.find('\n', start);
         if (end == std::string_view::npos) end = text.size();
         std::string line(text.substr(start, end - start));

@@ -174,10 +174,10 @@ std::string printable_text(std::string_view text) {
                 continue;
             }
         }
-        if (c == '\t') {
+        if (c == '\n') {
+            out += '\n';  // messages may be several lines
+        } else if (c == '\t') {
             out += "\\t";
-        } else if (c == '\n') {
-            out += "\\n";
         } else if (c == '\r') {
             out += "\\r";
         } else {

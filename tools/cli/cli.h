@@ -37,9 +37,10 @@ int standard_output_status(const std::string& program, int status, int write_err
 // Prints `text` whole on the standard output, then as standard_output_status.
 int print_standard_output(const std::string& program, const std::string& text);
 
-// A message's text as a terminal should get it: valid UTF-8 as it is,
-// control characters as \t, \n, \r or \xHH, and each byte of invalid UTF-8
-// as \xHH, so that no file name or source line can garble the terminal.
+// A message's text as a terminal should get it: valid UTF-8 and line ends
+// as they are, other control characters as \t, \r or \xHH, and each byte
+// of invalid UTF-8 as \xHH, so that no file name or source line can garble
+// the terminal.
 std::string printable_text(std::string_view text);
 
 // A bad argument, with the tool's own message. `with_help`: the help text
