@@ -239,7 +239,8 @@ int run(const RunOptions& options, const char* argv0) {
     if (fatal_requested()) return fatal_end();
     if (rom_image_file.bytes != ROM_IMAGE_BYTES) {
         std::fprintf(stderr, "veska-run: warning: the ROM image %s has %llu bytes, not %u\n",
-                     printable_text(rom_image_file.path).c_str(), static_cast<unsigned long long>(rom_image_file.bytes),
+                     printable_text(rom_image_file.path).c_str(),
+                     static_cast<unsigned long long>(rom_image_file.bytes),
                      ROM_IMAGE_BYTES);
     }
     const uint32_t speed = options.speed_percent.value_or(SpeedSettings{}.speed_percent);
@@ -251,7 +252,8 @@ int run(const RunOptions& options, const char* argv0) {
     if (!options.cartridge_path.empty() && load_cartridge_file(options.cartridge_path) &&
         (cartridge_slot.file_bytes == 0 || cartridge_slot.file_bytes > CARTRIDGE_BYTES)) {
         std::fprintf(stderr, "veska-run: warning: the cartridge image %s has %llu bytes, not 1 to %u\n",
-                     printable_text(options.cartridge_path).c_str(), static_cast<unsigned long long>(cartridge_slot.file_bytes),
+                     printable_text(options.cartridge_path).c_str(),
+                     static_cast<unsigned long long>(cartridge_slot.file_bytes),
                      CARTRIDGE_BYTES);
     }
     deliver_reports();
