@@ -71,7 +71,7 @@ struct AsmOptions {
 // the budgets of a pass count afresh in each pass.
 constexpr size_t ASM_SOURCE_FILE_MAX_BYTES = size_t{16} << 20;  // a source or INCLUDE file
 constexpr size_t ASM_BINARY_FILE_MAX_BYTES = 0x10000;            // an INCLUDEBIN file: all of memory
-constexpr int64_t ASM_PASS_MAX_SOURCE_LINES = 500000;            // lines read, each INCLUDE anew
+constexpr int64_t ASM_PASS_MAX_SOURCE_LINES = 250000;            // lines read, each INCLUDE anew
 constexpr int64_t ASM_PASS_MAX_SOURCE_BYTES = int64_t{32} << 20; // the text of those lines
 constexpr int64_t ASM_PASS_MAX_EXPANDED_LINES = 200000;          // body lines that macros expand to
 constexpr int64_t ASM_PASS_MAX_EXPANDED_BYTES = int64_t{16} << 20;  // their text, arguments in
@@ -81,8 +81,8 @@ constexpr int64_t ASM_PASS_MAX_OUTPUT_BYTES = 4 * 0x10000;  // bytes the lines e
 // No pass starts once the passes before it have taken this many lines or
 // bytes of text (source and expanded): values that do not settle stop the
 // assembly as surely as the 64 passes do, and as soon with a long source.
-constexpr int64_t ASM_MAX_LINES_IN_ALL_PASSES = 4000000;
-constexpr int64_t ASM_MAX_BYTES_IN_ALL_PASSES = int64_t{256} << 20;
+constexpr int64_t ASM_MAX_LINES_IN_ALL_PASSES = 2000000;
+constexpr int64_t ASM_MAX_BYTES_IN_ALL_PASSES = int64_t{128} << 20;
 
 struct AsmSymbol {
     std::string name;

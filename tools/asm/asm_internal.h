@@ -79,6 +79,12 @@ struct Conditional {
     SourcePlace place;
 };
 
+// An INCLUDE or INCLUDEBIN file as it was looked for.
+struct IncludedFile {
+    int index = -1;      // in Assembly::files, or -1
+    std::string reason;  // why it could not be read
+};
+
 struct SourceFile {
     std::string path;
     std::vector<std::string> lines;
@@ -98,8 +104,9 @@ struct Assembly {
     const AsmOptions* options = nullptr;
     std::vector<SourceFile> files;
     std::map<std::string, int> file_index;  // path to index in files
-    // INCLUDE and INCLUDEBIN as found: (including file, kind and name) to index in files.
-    std::map<std::pair<int, std::string>, int> resolved_includes;
+    // INCLUDE and INCLUDEBIN as looked for: (including file, kind and name)
+    // to the index in files, or -1 and the reason.
+    std::map<std::pair<int, std::string>, IncludedFile> resolved_includes;
 
     int pass = 0;
     bool final_pass = false;

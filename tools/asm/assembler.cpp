@@ -428,21 +428,18 @@ int open_included_file(Assembly& assembly, std::string_view operand, const std::
         report_error(assembly, "missing file name for " + op);
         return -1;
     }
-    // Found once per including file: a file included many times costs no
-    // more look-ups.
+    // Looked for once per including file, found or not: a file included
+    // many times costs no more look-ups.
     const bool binary = op == "INCLUDEBIN";
     const auto key = std::make_pair(assembly.place.file, (binary ? "binary:" : "source:") + name);
-    if (auto found = assembly.resolved_includes.find(key); found != assembly.resolved_includes.end()) {
-        return found->second;
+    auto found = assembly.resolved_includes.find(key);
+    if (found == assembly.resolved_includes.end()) {
+        IncludedFile included;
+        included.index = load_file(assembly, resolve_include(assembly, name), binary, included.reason);
+        found = assembly.resolved_includes.emplace(key, std::move(included)).first;
     }
-    std::string reason;
-    int file = load_file(assembly, resolve_include(assembly, name), binary, reason);
-    if (file < 0) {
-        report_error(assembly, "cannot open include file '" + name + "': " + reason);
-    } else {
-        assembly.resolved_includes[key] = file;
-    }
-    return file;
+    if (found->second.index < 0) report_error(assembly, "cannot open include file '" + name + "': " + found->second.reason);
+    return found->second.index;
 }
 
 void include_file(Assembly& assembly, std::string_view operand) {
