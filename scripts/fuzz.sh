@@ -5,9 +5,10 @@
 # seeded from tests/fuzz/corpus/<target> and helped by the target's
 # dictionary, tests/fuzz/<target>.dict, where it has one. Each target's
 # executions (summed over its jobs) and coverage are printed at its end; an
-# input that crashed, leaked, ran out of memory or took too long is kept
-# as build-fuzz/tests/fuzz/found-<target>/crash-* (or leak-, oom-,
-# timeout-) and makes the script fail.
+# input that crashed, leaked, ran out of memory or took too long (60 s) is
+# kept as build-fuzz/tests/fuzz/found-<target>/crash-* (or leak-, oom-,
+# timeout-) and makes the script fail; one that took over 10 s is kept as
+# slow-unit-* and named.
 #   scripts/fuzz.sh [SECONDS [JOBS [TARGET...]]]
 set -eu
 cd "$(dirname "$0")/.."
@@ -42,8 +43,12 @@ for target in $targets; do
   coverage=$(cd "$logs" && "$top/build-fuzz/bin/$target" -runs=0 $dict "$corpus" 2>&1 |
     sed -n 's/.*INITED cov: \([0-9]*\) ft: \([0-9]*\) corp: \([0-9]*\).*/\1 edges, \2 features, \3 inputs/p' | tail -n 1)
   echo "   executions: $executions; corpus coverage: $coverage"
-  if ls "$found" | grep -q .; then
-    echo "   FOUND: $(ls "$found" | tr '\n' ' ')"
+  # Slow units (over 10 s) are worth a look, not a failure.
+  if ls "$found" | grep -q '^slow-unit-'; then
+    echo "   slow: $(ls "$found" | grep '^slow-unit-' | tr '\n' ' ')"
+  fi
+  if ls "$found" | grep -qv '^slow-unit-'; then
+    echo "   FOUND: $(ls "$found" | grep -v '^slow-unit-' | tr '\n' ' ')"
     failed=1
   fi
 done

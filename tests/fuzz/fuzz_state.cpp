@@ -12,6 +12,7 @@
 // A refused state must leave the machine exactly as it was and show no
 // message; an accepted one must save again into a state that loads and
 // saves back byte for byte.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -62,7 +63,7 @@ enum Operation : uint8_t {
     RESIZE,          // the payload cut or grown (zeros), its length following
     REPEAT,          // the section written twice
     DROP,
-    ADD_UNKNOWN,     // up to 140,000 empty sections of an unknown tag after it
+    ADD_UNKNOWN,     // up to 140,000 empty sections of an unknown tag after it (within 1 MiB)
     CUT,             // the file cut short, by the value (mod its length)
     OPERATION_COUNT,
 };
@@ -213,6 +214,10 @@ std::vector<uint8_t> build(const uint8_t* data, size_t size) {
     const uint8_t flags = data[0];
     if (flags & RAW) return std::vector<uint8_t>(data + 1, data + size);
     StateImage image = baselines().images[base_of(flags)];
+    // Never larger than the loader is ever given: a larger file is refused
+    // unread.
+    size_t bytes = 32 + 4;
+    for (const Section& section : image.sections) bytes += 8 + section.payload.size();
     uint64_t cut = 0;
     bool cut_asked = false;
     for (size_t at = 1; size - at >= EDIT_BYTES; at += EDIT_BYTES) {
@@ -240,10 +245,10 @@ std::vector<uint8_t> build(const uint8_t* data, size_t size) {
             if (section.payload.empty()) break;
             const size_t width = size_t{1} << operation;
             const size_t place = offset % section.payload.size();
-            uint8_t bytes[8];
-            put_le(bytes, value, 8);
+            uint8_t field[8];
+            put_le(field, value, 8);
             for (size_t i = 0; i < width && place + i < section.payload.size(); ++i) {
-                section.payload[place + i] = bytes[i];
+                section.payload[place + i] = field[i];
             }
             break;
         }
@@ -251,19 +256,29 @@ std::vector<uint8_t> build(const uint8_t* data, size_t size) {
         case LENGTH_PAST_END: section.length = static_cast<uint32_t>(section.payload.size() + 1 + value % 16); break;
         case SET_TAG: put_le(section.tag, value, 4); break;
         case RESIZE:
+            bytes -= section.payload.size();
             section.payload.resize(value % (section.payload.size() + 17));
             section.length = static_cast<uint32_t>(section.payload.size());
+            bytes += section.payload.size();
             break;
         case REPEAT: {
+            if (bytes + 8 + section.payload.size() > STATE_FILE_MAX_BYTES) break;
+            bytes += 8 + section.payload.size();
             Section copy = section;
             image.sections.insert(image.sections.begin() + static_cast<long>(index) + 1, std::move(copy));
             break;
         }
-        case DROP: image.sections.erase(image.sections.begin() + static_cast<long>(index)); break;
+        case DROP:
+            bytes -= 8 + section.payload.size();
+            image.sections.erase(image.sections.begin() + static_cast<long>(index));
+            break;
         case ADD_UNKNOWN: {
             Section unknown{};
             put_le(unknown.tag, value >> 32, 4);
-            image.sections.insert(image.sections.begin() + static_cast<long>(index) + 1, value % 140000, unknown);
+            const size_t room = (STATE_FILE_MAX_BYTES - std::min(bytes, STATE_FILE_MAX_BYTES)) / 8;
+            const size_t count = std::min<size_t>(value % 140000, room);
+            bytes += 8 * count;
+            image.sections.insert(image.sections.begin() + static_cast<long>(index) + 1, count, unknown);
             break;
         }
         default: break;
@@ -293,7 +308,8 @@ struct Layout {
 const std::vector<Layout>& layouts(int version) {
     static const std::vector<Layout> v2 = {
         {"CPU ",
-         {{0, 2}, {2, 2}, {4, 2}, {6, 2}, {8, 2}, {10, 2}, {12, 2}, {14, 1}, {15, 2}, {17, 2}, {19, 1}, {20, 1}, {21, 1}}},
+         {{0, 2}, {2, 2}, {4, 2}, {6, 2}, {8, 2}, {10, 2}, {12, 2}, {14, 1}, {15, 2}, {17, 2}, {19, 1}, {20, 1},
+          {21, 1}}},
         {"PEN ", {{0, 4}, {4, 4}}},
         {"CART", {{0, 1}}},
         {"TAPE", {{0, 1}, {1, 1}, {2, 1}, {3, 1}, {4, 8}, {12, 4}, {16, 1}, {17, 1}}},
