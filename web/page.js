@@ -378,7 +378,10 @@
     });
   }
 
-  const bytesOf = async (file) => new Uint8Array(await file.arrayBuffer());
+  // A file's bytes, or its first `limit` where no more are ever used.
+  const bytesOf = async (file, limit = file.size) => new Uint8Array(await file.slice(0, limit).arrayBuffer());
+  // A cartridge fills 0xB000-0xEFFF at most: the rest of a larger file is never read.
+  const CARTRIDGE_BYTES = 16384;
   const safeName = (name) => name.replace(/[^A-Za-z0-9._-]/g, '_') || 'file';
 
   function writeFile(directory, name, bytes) {
@@ -469,7 +472,7 @@
 
   async function loadCartridge(file) {
     if (!file) return;
-    loadCartridgeFile(writeFile('/cartridges', file.name, await bytesOf(file)));
+    loadCartridgeFile(writeFile('/cartridges', file.name, await bytesOf(file, CARTRIDGE_BYTES)));
   }
 
   async function loadState(file) {
