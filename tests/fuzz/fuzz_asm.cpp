@@ -1,9 +1,10 @@
 // veska-asm's assembler on any source: the input, up to its first zero byte,
 // is main.asm; what follows is part.asm beside it, so that INCLUDE and
 // INCLUDEBIN of either file, the source including itself, are reached. The
-// budgets must hold: however the source repeats itself (INCLUDE, macros,
-// FILL, nesting), the assembly ends with errors that name a file and a
-// line, in bounded time and memory (libFuzzer's -timeout and
+// budgets (the line and text ones at a twentieth, so that a run reaches
+// them soon) must hold: however the source repeats itself (INCLUDE,
+// macros, FILL, nesting), the assembly ends with errors that name a file
+// and a line, in bounded time and memory (libFuzzer's -timeout and
 // -rss_limit_mb judge). What it assembles must fit the 6809's memory, and
 // every output format and the disassembler take it.
 #include <algorithm>
@@ -45,7 +46,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     write_file(main_path, text, split);
     write_file(directory() + "/part.asm", text + std::min(split + 1, size), size - std::min(split + 1, size));
 
+    // Budgets of a twentieth, that runs reach them in milliseconds rather
+    // than seconds: the ways of running out are the same.
     AsmOptions options;
+    options.budgets.pass_source_lines = ASM_PASS_MAX_SOURCE_LINES / 20;
+    options.budgets.pass_source_bytes = ASM_PASS_MAX_SOURCE_BYTES / 20;
+    options.budgets.pass_expanded_lines = ASM_PASS_MAX_EXPANDED_LINES / 20;
+    options.budgets.pass_expanded_bytes = ASM_PASS_MAX_EXPANDED_BYTES / 20;
+    options.budgets.lines_in_all_passes = ASM_MAX_LINES_IN_ALL_PASSES / 20;
+    options.budgets.bytes_in_all_passes = ASM_MAX_BYTES_IN_ALL_PASSES / 20;
     if (split < size && split + 1 < size && (data[split + 1] & 1)) {
         options.fixed_image = true;
         options.base = 0xC000;

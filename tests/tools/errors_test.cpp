@@ -210,6 +210,21 @@ TEST(AssemblerBudgets, EachEndsWithAnErrorAtItsLine) {
     }
 }
 
+// The budgets are the caller's to make smaller (the fuzzer does): each is
+// then reported with its own number.
+TEST(AssemblerBudgets, SmallerBudgetsAreReportedWithTheirNumbers) {
+    AsmOptions options;
+    options.budgets.pass_source_lines = 3;
+    AsmResult result = assemble_text(" NOP\n NOP\n NOP\n NOP\n", "snippet.asm", options);
+    ASSERT_EQ(result.errors.size(), 1u);
+    EXPECT_EQ(result.errors[0], "snippet.asm:4: error: the sources run to more than 3 lines (each INCLUDE counts anew)");
+    options = {};
+    options.budgets.expression_depth = 3;  // ((1)) nests three deep: the term, and two parentheses
+    result = assemble_text(" FCB ((1))\n FCB (((1)))\n", "snippet.asm", options);
+    ASSERT_EQ(result.errors.size(), 1u);
+    EXPECT_EQ(result.errors[0], "snippet.asm:2: error: expression nested more than 3 deep");
+}
+
 // Through the program: exit status 1, the message on stderr, and no output,
 // listing or symbol file (nor a temporary one) in the directory.
 TEST(AssemblerErrors, VeskaAsmExitsNonZeroAndWritesNothing) {

@@ -56,16 +56,6 @@ int opcode_length(uint16_t opcode);
 
 // ---- assembler.cpp ------------------------------------------------------
 
-struct AsmOptions {
-    std::vector<std::string> include_dirs;  // searched after the including file's directory
-    std::vector<std::pair<std::string, int64_t>> defines;  // symbols set before the first line
-    bool fixed_image = false;  // true: the image is exactly [base, base + size)
-    uint32_t base = 0;
-    uint32_t size = 0;
-    uint8_t fill = 0xFF;  // gaps between written bytes
-    bool dot_locals = true;  // `.x` after label `outer` is `outer.x`; false: an ordinary name
-};
-
 // What one assembly may take. Past a budget the pass stops where it
 // stands, with an error naming the file and line where the budget ran out;
 // the budgets of a pass count afresh in each pass.
@@ -83,6 +73,33 @@ constexpr int64_t ASM_PASS_MAX_OUTPUT_BYTES = 4 * 0x10000;  // bytes the lines e
 // assembly as surely as the 64 passes do, and as soon with a long source.
 constexpr int64_t ASM_MAX_LINES_IN_ALL_PASSES = 2000000;
 constexpr int64_t ASM_MAX_BYTES_IN_ALL_PASSES = int64_t{128} << 20;
+
+// The budgets of one assembly, the defaults above unless a caller (a test,
+// the fuzzer) asks for smaller ones.
+struct AsmBudgets {
+    size_t source_file_bytes = ASM_SOURCE_FILE_MAX_BYTES;
+    size_t binary_file_bytes = ASM_BINARY_FILE_MAX_BYTES;
+    int64_t pass_source_lines = ASM_PASS_MAX_SOURCE_LINES;
+    int64_t pass_source_bytes = ASM_PASS_MAX_SOURCE_BYTES;
+    int64_t pass_expanded_lines = ASM_PASS_MAX_EXPANDED_LINES;
+    int64_t pass_expanded_bytes = ASM_PASS_MAX_EXPANDED_BYTES;
+    size_t macro_text = ASM_MACRO_MAX_TEXT;
+    int expression_depth = ASM_MAX_EXPRESSION_DEPTH;
+    int64_t pass_output_bytes = ASM_PASS_MAX_OUTPUT_BYTES;
+    int64_t lines_in_all_passes = ASM_MAX_LINES_IN_ALL_PASSES;
+    int64_t bytes_in_all_passes = ASM_MAX_BYTES_IN_ALL_PASSES;
+};
+
+struct AsmOptions {
+    std::vector<std::string> include_dirs;  // searched after the including file's directory
+    std::vector<std::pair<std::string, int64_t>> defines;  // symbols set before the first line
+    bool fixed_image = false;  // true: the image is exactly [base, base + size)
+    uint32_t base = 0;
+    uint32_t size = 0;
+    uint8_t fill = 0xFF;  // gaps between written bytes
+    bool dot_locals = true;  // `.x` after label `outer` is `outer.x`; false: an ordinary name
+    AsmBudgets budgets;
+};
 
 struct AsmSymbol {
     std::string name;

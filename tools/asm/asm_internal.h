@@ -175,9 +175,10 @@ struct Assembly {
 // that may still change, so only the final pass keeps its errors.
 void report_error(Assembly& assembly, const std::string& message);
 // Takes `amount` from one of the pass's budgets (`used`, at most `limit`);
-// false once it has run out: `message` (unless empty) is reported, once,
-// and the pass stops.
-bool spend_budget(Assembly& assembly, int64_t& used, int64_t amount, int64_t limit, const std::string& message);
+// false once it has run out: `before` LIMIT `after` is reported, once
+// (nothing when `before` is null), and the pass stops.
+bool spend_budget(Assembly& assembly, int64_t& used, int64_t amount, int64_t limit, const char* before,
+                  const char* after);
 std::string place_text(const Assembly& assembly, SourcePlace place);
 
 // ---- output.cpp -------------------------------------------------------------

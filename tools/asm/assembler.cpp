@@ -56,10 +56,10 @@ bool is_space(char c) {
 // The lines of a file; no more than a pass may read (one more, so that the
 // budget says so where it runs out), so that a file of empty lines takes no
 // more memory than a pass's worth.
-std::vector<std::string> split_lines(std::string_view text) {
+std::vector<std::string> split_lines(std::string_view text, int64_t max_lines) {
     std::vector<std::string> lines;
     size_t start = 0;
-    while (start < text.size() && lines.size() <= static_cast<size_t>(ASM_PASS_MAX_SOURCE_LINES)) {
+    while (start < text.size() && lines.size() <= static_cast<size_t>(max_lines)) {
         size_t end = text.find('\n', start);
         if (end == std::string_view::npos) end = text.size();
         std::string line(text.substr(start, end - start));
@@ -229,14 +229,15 @@ int load_file(Assembly& assembly, const std::string& path, bool binary, std::str
     std::string key = file_key(path, binary);
     if (auto it = assembly.file_index.find(key); it != assembly.file_index.end()) return it->second;
     std::string content;
-    if (!read_whole_file(path, binary ? ASM_BINARY_FILE_MAX_BYTES : ASM_SOURCE_FILE_MAX_BYTES,
+    const AsmBudgets& budgets = assembly.options->budgets;
+    if (!read_whole_file(path, binary ? budgets.binary_file_bytes : budgets.source_file_bytes,
                          binary ? "an INCLUDEBIN file" : "a source file", content, reason)) {
         return -1;
     }
     if (binary) {
         assembly.files.push_back({path, {}, std::move(content)});
     } else {
-        assembly.files.push_back({path, split_lines(content), {}});
+        assembly.files.push_back({path, split_lines(content, budgets.pass_source_lines), {}});
     }
     int index = static_cast<int>(assembly.files.size()) - 1;
     assembly.file_index[key] = index;
@@ -296,9 +297,8 @@ void list_statement(Assembly& assembly, std::string_view source, bool show_addre
 
 void store_line_bytes(Assembly& assembly) {
     if (!spend_budget(assembly, assembly.output_bytes, static_cast<int64_t>(assembly.line_bytes.size()),
-                      ASM_PASS_MAX_OUTPUT_BYTES,
-                      "the lines emit more than " + std::to_string(ASM_PASS_MAX_OUTPUT_BYTES) +
-                          " bytes (memory holds 65536)")) {
+                      assembly.options->budgets.pass_output_bytes, "the lines emit more than ",
+                      " bytes (memory holds 65536)")) {
         return;
     }
     const Section& section = assembly.sections[static_cast<size_t>(assembly.current_section)];
@@ -735,11 +735,11 @@ void collect_macro_line(Assembly& assembly, const std::string& text) {
 
 // A body line with \1-\9 (the arguments, empty when not given), \0 (their
 // count) and \@ (a suffix unique to this expansion) replaced, into `out`;
-// false once the arguments make it longer than ASM_MACRO_MAX_TEXT
-// characters (and than it was written).
+// false once the arguments make it longer than `max_text` characters (and
+// than it was written).
 bool substitute_parameters(std::string_view line, const std::vector<std::string>& arguments,
-                           const std::string& unique, std::string& out) {
-    const size_t limit = std::max(ASM_MACRO_MAX_TEXT, line.size());
+                           const std::string& unique, size_t max_text, std::string& out) {
+    const size_t limit = std::max(max_text, line.size());
     out.clear();
     for (size_t i = 0; i < line.size(); ++i) {
         char next = i + 1 < line.size() ? line[i + 1] : '\0';
@@ -772,13 +772,14 @@ void expand_macro(Assembly& assembly, const std::string& name, const Macro& macr
         assembly.expansion_limit_reported = true;
         return;
     }
+    const AsmBudgets& budgets = assembly.options->budgets;
     std::vector<std::string> arguments;
     if (!trim(operand).empty()) {
         for (std::string_view argument : split_operands(operand)) {
             arguments.emplace_back(trim(argument));
-            if (arguments.back().size() > ASM_MACRO_MAX_TEXT) {
+            if (arguments.back().size() > budgets.macro_text) {
                 report_error(assembly,
-                             "macro argument longer than " + std::to_string(ASM_MACRO_MAX_TEXT) + " characters");
+                             "macro argument longer than " + std::to_string(budgets.macro_text) + " characters");
                 return;
             }
         }
@@ -786,10 +787,8 @@ void expand_macro(Assembly& assembly, const std::string& name, const Macro& macr
     // A macro calling itself twice runs into the depth at every leaf and
     // into this budget at last: the depth, reported already, says it all.
     if (!spend_budget(assembly, assembly.expanded_lines, static_cast<int64_t>(macro.lines.size()),
-                      ASM_PASS_MAX_EXPANDED_LINES,
-                      assembly.expansion_limit_reported
-                          ? std::string()
-                          : "macros expand to more than " + std::to_string(ASM_PASS_MAX_EXPANDED_LINES) + " lines")) {
+                      budgets.pass_expanded_lines,
+                      assembly.expansion_limit_reported ? nullptr : "macros expand to more than ", " lines")) {
         return;
     }
     std::string unique = "_" + std::to_string(++assembly.macro_expansions);
@@ -801,14 +800,13 @@ void expand_macro(Assembly& assembly, const std::string& name, const Macro& macr
         if (assembly.ended || assembly.exhausted) break;
         assembly.place = call;
         ++assembly.statement;
-        if (!substitute_parameters(line, arguments, unique, expanded)) {
-            report_error(assembly, "macro line longer than " + std::to_string(ASM_MACRO_MAX_TEXT) +
+        if (!substitute_parameters(line, arguments, unique, budgets.macro_text, expanded)) {
+            report_error(assembly, "macro line longer than " + std::to_string(budgets.macro_text) +
                                        " characters once its arguments are in");
             continue;
         }
         if (!spend_budget(assembly, assembly.expanded_bytes, static_cast<int64_t>(expanded.size()) + 1,
-                          ASM_PASS_MAX_EXPANDED_BYTES,
-                          "macros expand to more than " + std::to_string(ASM_PASS_MAX_EXPANDED_BYTES) + " bytes")) {
+                          budgets.pass_expanded_bytes, "macros expand to more than ", " bytes")) {
             break;
         }
         assemble_line(assembly, expanded);
@@ -1061,13 +1059,12 @@ void assemble_lines(Assembly& assembly, int file) {
     for (size_t i = 0; i < assembly.files[index].lines.size() && !assembly.ended && !assembly.exhausted; ++i) {
         assembly.place = {file, static_cast<int>(i) + 1};
         std::string line = assembly.files[index].lines[i];  // a copy: INCLUDE may grow `files`
-        if (!spend_budget(assembly, assembly.source_lines, 1, ASM_PASS_MAX_SOURCE_LINES,
-                          "the sources run to more than " + std::to_string(ASM_PASS_MAX_SOURCE_LINES) +
-                              " lines (each INCLUDE counts anew)") ||
+        const AsmBudgets& budgets = assembly.options->budgets;
+        if (!spend_budget(assembly, assembly.source_lines, 1, budgets.pass_source_lines,
+                          "the sources run to more than ", " lines (each INCLUDE counts anew)") ||
             !spend_budget(assembly, assembly.source_bytes, static_cast<int64_t>(line.size()) + 1,
-                          ASM_PASS_MAX_SOURCE_BYTES,
-                          "the sources run to more than " + std::to_string(ASM_PASS_MAX_SOURCE_BYTES) +
-                              " bytes (each INCLUDE counts anew)")) {
+                          budgets.pass_source_bytes, "the sources run to more than ",
+                          " bytes (each INCLUDE counts anew)")) {
             return;
         }
         assemble_line(assembly, line);
@@ -1251,11 +1248,14 @@ void add_error(Assembly& assembly, const std::string& message, bool always) {
 
 void report_error(Assembly& assembly, const std::string& message) { add_error(assembly, message, false); }
 
-bool spend_budget(Assembly& assembly, int64_t& used, int64_t amount, int64_t limit, const std::string& message) {
+bool spend_budget(Assembly& assembly, int64_t& used, int64_t amount, int64_t limit, const char* before,
+                  const char* after) {
     used += amount;
     if (used <= limit) return true;
     // Listed whatever came before: it says why the assembly stopped there.
-    if (!assembly.exhausted && !message.empty()) add_error(assembly, message, true);
+    if (!assembly.exhausted && before != nullptr) {
+        add_error(assembly, before + std::to_string(limit) + after, true);
+    }
     assembly.exhausted = true;
     return false;
 }
@@ -1269,7 +1269,7 @@ AsmResult assemble_text(std::string_view text, const std::string& file_name, con
     }
     Assembly assembly;
     assembly.options = &options;
-    assembly.files.push_back({file_name, split_lines(text), {}});
+    assembly.files.push_back({file_name, split_lines(text, options.budgets.pass_source_lines), {}});
     assembly.file_index[file_key(file_name, false)] = 0;
 
     Section default_section;
@@ -1280,8 +1280,8 @@ AsmResult assemble_text(std::string_view text, const std::string& file_name, con
     // What the passes so far have taken, expanded lines included.
     int64_t lines_in_all = 0;
     int64_t bytes_in_all = 0;
-    while (assembly.pass < MAX_PASSES && lines_in_all <= ASM_MAX_LINES_IN_ALL_PASSES &&
-           bytes_in_all <= ASM_MAX_BYTES_IN_ALL_PASSES) {
+    while (assembly.pass < MAX_PASSES && lines_in_all <= options.budgets.lines_in_all_passes &&
+           bytes_in_all <= options.budgets.bytes_in_all_passes) {
         run_pass(assembly, false);
         lines_in_all += assembly.source_lines + assembly.expanded_lines;
         bytes_in_all += assembly.source_bytes + assembly.expanded_bytes;
@@ -1328,7 +1328,7 @@ AsmResult assemble_text(std::string_view text, const std::string& file_name, con
 AsmResult assemble_file(const std::string& path, const AsmOptions& options) {
     std::string content;
     std::string reason;
-    if (!read_whole_file(path, ASM_SOURCE_FILE_MAX_BYTES, "a source file", content, reason)) {
+    if (!read_whole_file(path, options.budgets.source_file_bytes, "a source file", content, reason)) {
         AsmResult result;
         result.errors.push_back(path + ": error: cannot open file: " + reason);
         return result;

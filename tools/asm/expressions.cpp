@@ -296,7 +296,7 @@ ExprValue parse_primary(ExprParser& parser) {
 }
 
 // Each nesting (a parenthesis, a unary operator) goes through here, and
-// stops at ASM_MAX_EXPRESSION_DEPTH rather than at the end of the stack.
+// stops at the expression depth budget rather than at the end of the stack.
 struct NestingGuard {
     explicit NestingGuard(ExprParser& p) : parser(p) { ++parser.depth; }
     ~NestingGuard() { --parser.depth; }
@@ -307,8 +307,9 @@ struct NestingGuard {
 
 ExprValue parse_unary(ExprParser& parser) {
     NestingGuard nesting(parser);
-    if (parser.depth > ASM_MAX_EXPRESSION_DEPTH) {
-        fail(parser, "expression nested more than " + std::to_string(ASM_MAX_EXPRESSION_DEPTH) + " deep");
+    const int depth_budget = parser.assembly.options->budgets.expression_depth;
+    if (parser.depth > depth_budget) {
+        fail(parser, "expression nested more than " + std::to_string(depth_budget) + " deep");
         return {0, true};
     }
     skip_spaces(parser);
