@@ -12,7 +12,7 @@ namespace veska {
 namespace {
 
 struct BinaryOperator {
-    const char* text;
+    std::string_view text;
     int level;  // higher binds tighter
 };
 
@@ -330,6 +330,8 @@ ExprValue parse_unary(ExprParser& parser) {
 }
 
 const BinaryOperator* find_binary_operator(std::string_view text) {
+    // Most characters start no operator: the scanners ask at every one.
+    if (text.empty() || std::string_view("|&=!<>^+-*/%").find(text[0]) == std::string_view::npos) return nullptr;
     for (const BinaryOperator& op : BINARY_OPERATORS) {
         if (text.starts_with(op.text)) return &op;
     }
@@ -380,7 +382,7 @@ ExprValue parse_binary(ExprParser& parser, int min_level) {
     while (!parser.failed) {
         const BinaryOperator* op = peek_operator(parser);
         if (op == nullptr || op->level < min_level) break;
-        parser.pos += std::string_view(op->text).size();
+        parser.pos += op->text.size();
         ExprValue right = parse_binary(parser, op->level + 1);
         left.value = apply_operator(parser, op->text, left, right);
         left.known = left.known && right.known;
@@ -401,7 +403,7 @@ std::string character_at(std::string_view text, size_t at) {
 
 size_t binary_operator_length(std::string_view text) {
     const BinaryOperator* op = find_binary_operator(text);
-    return op == nullptr ? 0 : std::string_view(op->text).size();
+    return op == nullptr ? 0 : op->text.size();
 }
 
 bool is_symbol_start(char c) {
