@@ -127,7 +127,12 @@ uint32_t debugger_add_watchpoint(const Watchpoint& watchpoint) {
     added.hits = 0;
     added.number = ++debugger.last_watchpoint_number;
     debugger.watchpoints.push_back(added);
-    rebuild_watch_kinds();
+    // Only the new range is marked: setting N watchpoints takes time in
+    // proportion to N, not N².
+    for (uint32_t address = added.first; address <= added.last; ++address) {
+        bus_watch.kinds[address] |= added.kinds;
+    }
+    bus_watch_changed();
     update_checking();
     return added.number;
 }

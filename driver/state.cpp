@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <set>
 #include <utility>
 
 #include "cpu.h"
@@ -258,12 +259,13 @@ bool decode_frame(const uint8_t* data, size_t size, uint32_t& version, std::vect
 // --- Version 2 --------------------------------------------------------------
 
 bool decode_version_2(const std::vector<FoundSection>& found, SavedMachine& m, std::string& reason) {
-    for (size_t i = 0; i < found.size(); ++i) {
-        for (size_t j = 0; j < i; ++j) {
-            if (std::memcmp(found[i].tag, found[j].tag, 4) == 0) {
-                reason = "section '" + tag_text(found[i].tag) + "' appears twice";
-                return false;
-            }
+    // The first tag seen again, in file order; in n log n, since a file may
+    // hold some 130,000 empty sections.
+    std::set<uint32_t> seen;
+    for (const FoundSection& f : found) {
+        if (!seen.insert(read_le32(f.tag)).second) {
+            reason = "section '" + tag_text(f.tag) + "' appears twice";
+            return false;
         }
     }
     for (const SectionFields& section : SECTIONS) {

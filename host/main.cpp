@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "cli.h"
 #include "command_line.h"
 #include "host.h"
 #include "settings.h"
@@ -69,10 +70,10 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) arguments.emplace_back(argv[i]);
     CommandLine command_line = parse_command_line(arguments);
     switch (command_line.action) {
-    case CommandLine::Action::HELP: std::fputs(command_line_help().c_str(), stdout); return 0;
-    case CommandLine::Action::VERSION: std::fputs(command_line_version().c_str(), stdout); return 0;
+    case CommandLine::Action::HELP: return print_standard_output("veska", command_line_help());
+    case CommandLine::Action::VERSION: return print_standard_output("veska", command_line_version());
     case CommandLine::Action::USAGE_ERROR:
-        std::fprintf(stderr, "veska: %s\n%s", command_line.error.c_str(), command_line_usage().c_str());
+        std::fprintf(stderr, "veska: %s\n%s", printable_text(command_line.error).c_str(), command_line_usage().c_str());
         return 2;
     case CommandLine::Action::RUN: break;
     }

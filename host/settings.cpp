@@ -9,6 +9,7 @@
 #include <QSettings>
 #include <QStandardPaths>
 #include <QStringList>
+#include <algorithm>
 
 #include "driver.h"
 #include "file_commands.h"
@@ -156,8 +157,10 @@ void load_settings(WindowPlace& place) {
         if (!folder.empty()) file_folders.last[kind] = folder;
     }
     recent_files.paths.clear();
-    int count = settings.beginReadArray(QStringLiteral("recent"));
-    for (int i = 0; i < count && recent_files.paths.size() < RECENT_FILES_MAX; ++i) {
+    // No more entries are looked at than the list holds: the count is the
+    // file's word, and a huge one must not keep the start-up busy.
+    const int count = std::min(settings.beginReadArray(QStringLiteral("recent")), static_cast<int>(RECENT_FILES_MAX));
+    for (int i = 0; i < count; ++i) {
         settings.setArrayIndex(i);
         std::string path = read_path(settings, QStringLiteral("path"));
         const OutsideFileKind kind = outside_file_kind(path);
@@ -179,9 +182,11 @@ void save_settings(const std::optional<QPoint>& window_position) {
     if (info.exists() && !info.isFile()) return;
     QDir().mkpath(info.absolutePath());
     std::optional<QPoint> position = window_position;
-    {
+    // The saved position is read only from a file that load_settings would
+    // read: an oversized one is not ours and is never parsed.
+    if (!position && readable_settings_file(settings_path)) {
         QSettings old(settings_path, QSettings::IniFormat);
-        if (!position && old.status() == QSettings::NoError && info.size() <= SETTINGS_FILE_MAX_BYTES) {
+        if (old.status() == QSettings::NoError) {
             bool ok_x = false, ok_y = false;
             int x = old.value(QStringLiteral("window/x")).toString().toInt(&ok_x);
             int y = old.value(QStringLiteral("window/y")).toString().toInt(&ok_y);

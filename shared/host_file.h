@@ -130,4 +130,9 @@ void host_output_abandon(HostOutput& output);
 // holds the reason.
 bool host_output_write_file(const std::string& path, const void* bytes, size_t size, int& error);
 
+// Flushes the standard output; false when something written to it was lost
+// (a full disk, a reader gone), with the system's reason in `error`, or 0
+// when an earlier write failed and its reason is gone with its bytes.
+bool host_standard_output_flushed(int& error);
+
 }  // namespace veska

@@ -443,4 +443,12 @@ bool host_output_write_file(const std::string& path, const void* bytes, size_t s
     return ok;
 }
 
+bool host_standard_output_flushed(int& error) {
+    errno = 0;
+    const bool flushed = std::fflush(stdout) == 0;
+    if (flushed && !std::ferror(stdout)) return true;
+    error = flushed ? 0 : errno;
+    return false;
+}
+
 }  // namespace veska

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 #include <sys/stat.h>
 
@@ -176,6 +177,16 @@ EMSCRIPTEN_KEEPALIVE int veska_load_state(const char* path) {
     page_command_done();
     return loaded ? 1 : 0;
 }
+
+// A file that the page does not read, being larger than any state file
+// (STATE_FILE_MAX_BYTES), refused as the loader refuses one on disk.
+EMSCRIPTEN_KEEPALIVE void veska_refuse_large_state(const char* path, double bytes) {
+    page_command_begins();
+    raise_state_error(std::string(path) + ": too large for a state file (" +
+                      std::to_string(static_cast<uint64_t>(bytes)) + " bytes)");
+    page_command_done();
+}
+EMSCRIPTEN_KEEPALIVE uint32_t veska_state_file_max_bytes() { return STATE_FILE_MAX_BYTES; }
 
 // The Speed dialog's values, checked by the page as the desktop's dialog
 // checks them; `restore`: the defaults instead.

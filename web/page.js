@@ -723,7 +723,10 @@
     });
   }
 
-  const bytesOf = async (file) => new Uint8Array(await file.arrayBuffer());
+  // A file's bytes, or its first `limit` where no more are ever used.
+  const bytesOf = async (file, limit = file.size) => new Uint8Array(await file.slice(0, limit).arrayBuffer());
+  // A cartridge fills 0xB000-0xEFFF at most: the rest of a larger file is never read.
+  const CARTRIDGE_BYTES = 16384;
   const safeName = (name) => name.replace(/[^A-Za-z0-9._-]/g, '_') || 'file';
 
   function makeFolder(directory) {
@@ -815,7 +818,7 @@
 
   async function loadCartridge(file) {
     if (!file) return;
-    loadCartridgeFile(writeFile('/cartridges', file.name, await bytesOf(file)));
+    loadCartridgeFile(writeFile('/cartridges', file.name, await bytesOf(file, CARTRIDGE_BYTES)));
   }
 
   // A program file (the MO5's LOADM format), started once the ROM reads the keyboard.
@@ -837,6 +840,11 @@
 
   async function loadState(file) {
     if (!file) return;
+    // Larger than any state: refused before it is read, as on the desktop.
+    if (file.size > veska._veska_state_file_max_bytes()) {
+      veska.ccall('veska_refuse_large_state', null, ['string', 'number'], [`/states/${safeName(file.name)}`, file.size]);
+      return;
+    }
     loadStateFile(writeFile('/states', file.name, await bytesOf(file)));
   }
 

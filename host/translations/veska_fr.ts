@@ -396,6 +396,10 @@ Code = %1 à PC = %2</translation>
         <translation>« %1 » dépasse $FFFF</translation>
     </message>
     <message>
+        <source>&apos;%1&apos; is below $0000</source>
+        <translation>« %1 » est en dessous de $0000</translation>
+    </message>
+    <message>
         <source>unknown name &apos;%1&apos;</source>
         <translation>nom inconnu « %1 »</translation>
     </message>
@@ -404,8 +408,8 @@ Code = %1 à PC = %2</translation>
         <translation>%1:%2 : ce n’est pas une ligne de symbole (NOM $1234)</translation>
     </message>
     <message>
-        <source>%1: cannot be read</source>
-        <translation>%1 : lecture impossible</translation>
+        <source>%1: cannot be read: %2</source>
+        <translation>%1 : lecture impossible : %2</translation>
     </message>
     <message>
         <source>unknown register &apos;%1&apos; (A B D X Y U S PC DP CC, or [ADDRESS])</source>

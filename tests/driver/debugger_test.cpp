@@ -9,6 +9,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 #include "asm.h"
@@ -459,6 +460,81 @@ TEST_F(DebuggerTest, TextThatNamesNothingIsRefused) {
     SymbolTable table;
     EXPECT_FALSE(parse_symbol_text("loop $F000\nbroken\n", "x.sym", table, error));
     EXPECT_EQ(error, "x.sym:2: not a symbol line (NAME $1234)");
+}
+
+// Addresses are 0 to $FFFF whichever way they are written: NAME±N and
+// N±M are summed without wrapping or overflow, as the console, --break,
+// --watch and the desktop's fields read them.
+TEST_F(DebuggerTest, OffsetsStayWithinTheAddressSpace) {
+    struct {
+        const char* text;
+        int address;  // -1: refused with `error`
+        const char* error;
+    } cases[] = {
+        {"bump+3", 0xF017, ""},
+        {"bump-$14", 0xF000, ""},
+        {"$FFFE+1", 0xFFFF, ""},
+        {"1-1", 0, ""},
+        {"$FFFF+1", -1, "'$FFFF+1' is beyond $FFFF"},
+        {"bump+$FFFF", -1, "'bump+$FFFF' is beyond $FFFF"},
+        {"1-2", -1, "'1-2' is below $0000"},
+        {"1-9223372036854775808", -1, "'1-9223372036854775808' is below $0000"},
+        {"1+9223372036854775808", -1, "'1+9223372036854775808' is beyond $FFFF"},
+        {"bump-18446744073709551615", -1, "'bump-18446744073709551615' is below $0000"},
+        {"bump+18446744073709551615", -1, "'bump+18446744073709551615' is beyond $FFFF"},
+    };
+    for (const auto& c : cases) {
+        uint16_t address = 0;
+        std::string error;
+        const bool ok = parse_address(c.text, symbols, address, error);
+        EXPECT_EQ(ok, c.address >= 0) << c.text << ": " << error;
+        if (ok) {
+            EXPECT_EQ(address, c.address) << c.text;
+        } else {
+            EXPECT_EQ(error, c.error) << c.text;
+        }
+        // The same in a breakpoint, its condition and a watch range.
+        BreakCondition condition;
+        Watchpoint watchpoint;
+        EXPECT_EQ(parse_breakpoint(c.text, symbols, address, condition, error), ok) << c.text;
+        EXPECT_EQ(parse_breakpoint(std::string("bump,A==") + c.text, symbols, address, condition, error), ok) << c.text;
+        EXPECT_EQ(parse_watchpoint(std::string("0-") + c.text, symbols, watchpoint, error), ok) << c.text;
+    }
+}
+
+// Watchpoints are marked one range at a time, each taking the time of its
+// own range: a thousand of them are set at once, and deleting one leaves
+// the others marked.
+TEST_F(DebuggerTest, AThousandWatchpoints) {
+    for (uint32_t i = 0; i < 1000; ++i) {
+        debugger_add_watchpoint(Watchpoint{static_cast<uint16_t>(0x3000 + 2 * i), static_cast<uint16_t>(0x3000 + 2 * i),
+                                           i % 2 == 0 ? WATCH_READ : WATCH_WRITE});
+    }
+    debugger_add_watchpoint(Watchpoint{0x0000, 0xFFFF, WATCH_WRITE});
+    EXPECT_EQ(bus_watch.kinds[0x3000], WATCH_READ | WATCH_WRITE);
+    EXPECT_EQ(bus_watch.kinds[0x3001], WATCH_WRITE);
+    ASSERT_TRUE(debugger_delete_watchpoint(1000));
+    EXPECT_EQ(bus_watch.kinds[0x3000], WATCH_READ);
+    EXPECT_EQ(bus_watch.kinds[0x3002], WATCH_WRITE);
+    EXPECT_EQ(bus_watch.kinds[0x3001], 0);
+    ASSERT_TRUE(debugger_delete_watchpoint(0));
+    EXPECT_EQ(bus_watch.kinds[0x3000], 0);
+    EXPECT_EQ(bus_watch.kinds[0x3004], WATCH_READ);
+    debugger_clear();
+    EXPECT_EQ(bus_watch.kinds[0x3004], 0);
+}
+
+// A symbol file is read only up to its size limit, checked before reading.
+TEST_F(DebuggerTest, AHugeSymbolFileIsRefusedUnread) {
+    const std::string path = directory.file("huge.sym");
+    write_file(path, {});
+    ASSERT_EQ(truncate(path.c_str(), off_t{1} << 30), 0);  // sparse: no disk used
+    SymbolTable table;
+    std::string error;
+    EXPECT_FALSE(load_symbol_file(path, table, error));
+    EXPECT_EQ(error, path + ": cannot be read: too large for a symbol file (1073741824 bytes)");
+    EXPECT_FALSE(load_symbol_file(directory.file("missing.sym"), table, error));
+    EXPECT_EQ(error, directory.file("missing.sym") + ": cannot be read: cannot open: No such file or directory");
 }
 
 }  // namespace

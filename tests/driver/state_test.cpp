@@ -338,6 +338,36 @@ TEST_F(StateTest, UnknownSectionsAndLongerSectionsAreSkipped) {
     EXPECT_EQ(state_encode(), saved);
 }
 
+// A file near the size limit made of 100,000 empty sections of tags this
+// VESKA does not know loads (in n log n: see bench_inputs); one of them
+// twice is refused, named.
+TEST_F(StateTest, AHundredThousandUnknownSections) {
+    make_busy_machine(directory.file("tape.k7"), true);
+    const std::vector<uint8_t> saved = state_encode();
+    std::vector<uint8_t> many = saved;
+    std::vector<uint8_t> empties;
+    for (uint32_t i = 0; i < 100000; ++i) {
+        empties.insert(empties.end(), {'x', static_cast<uint8_t>(i >> 16), static_cast<uint8_t>(i >> 8),
+                                       static_cast<uint8_t>(i), 0, 0, 0, 0});
+    }
+    many.insert(many.begin() + static_cast<long>(section(many, "MEM ").at), empties.begin(), empties.end());
+    put_le32(many, 28, le32(many, 28) + 100000);
+    seal(many);
+    ASSERT_LT(many.size(), STATE_FILE_MAX_BYTES);
+
+    fresh_session();
+    std::string reason;
+    ASSERT_TRUE(state_apply(many.data(), many.size(), reason)) << reason;
+    EXPECT_EQ(state_encode(), saved);
+
+    std::vector<uint8_t> twice = many;
+    const size_t first = section(twice, "MEM ").at - 8 * 100000;
+    std::copy_n(&twice[first + 8 * 5], 4, &twice[first + 8 * 99999]);  // the last empty one as the sixth
+    seal(twice);
+    EXPECT_FALSE(state_check(twice.data(), twice.size(), reason));
+    EXPECT_EQ(reason, std::string("section 'x") + '\0' + '\0' + '\5' + "' appears twice");
+}
+
 // A version 1 file, as earlier VESKAs wrote it: the light pen as a mouse
 // position in the drawing area, the border as the colour numbers it showed,
 // and the sound buffer being filled. It loads as the same machine.

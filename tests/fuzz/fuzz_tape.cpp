@@ -17,6 +17,7 @@
 #include "driver.h"
 #include "events.h"
 #include "machine.h"
+#include "private_directory.h"
 #include "session.h"
 
 using namespace veska;
@@ -71,30 +72,9 @@ void expect_messages(const std::vector<const char*>& expected) {
     take_events();
 }
 
-// The K7 file, in a directory of this process's own (mkdtemp, mode 0700,
-// under $TMPDIR), so that no other process, another fuzzing job included,
-// can touch it; removed with its file when the process ends.
-struct PrivateDirectory {
-    std::string directory;
-    PrivateDirectory() {
-        const char* base = std::getenv("TMPDIR");
-        std::string pattern = std::string(base != nullptr && *base != '\0' ? base : "/tmp") + "/veska-fuzz-tape-XXXXXX";
-        if (mkdtemp(pattern.data()) == nullptr) {
-            std::fprintf(stderr, "cannot make a private directory %s: %s\n", pattern.c_str(), std::strerror(errno));
-            std::abort();
-        }
-        directory = pattern;
-    }
-    ~PrivateDirectory() {
-        std::error_code ignored;
-        std::filesystem::remove_all(directory, ignored);
-    }
-    PrivateDirectory(const PrivateDirectory&) = delete;
-    PrivateDirectory& operator=(const PrivateDirectory&) = delete;
-};
-
+// The K7 file, in the process's own directory.
 std::string k7_path() {
-    static PrivateDirectory home;
+    static PrivateDirectory home("tape");
     static const std::string path = home.directory + "/tape.k7";
     return path;
 }

@@ -1,6 +1,7 @@
 #!/bin/sh
 # The desktop program's command line without any display: --help and
-# --version print and end with status 0; an unknown option or a file of
+# --version print and end with status 0 (1 with a message when the standard
+# output cannot take them); an unknown option or a file of
 # another kind prints a usage line on the error output and ends with status
 # 2. None of them needs a display, so none tries to open a window (that
 # would end with "there is no display" and status 1).
@@ -48,6 +49,14 @@ TABLE
 "$veska" --help >"$work/out"
 grep -q -- "-h, --help" "$work/out" || fail "--help does not list --help"
 grep -q -- "--version" "$work/out" || fail "--help does not list --version"
+# Help and version onto a full disk: a failure, said on the error output.
+for words in --help --version; do
+  (cd "$work" && timeout 20 "$veska" $words) >/dev/full 2>"$work/err"
+  got=$?
+  [ "$got" -eq 1 ] || fail "veska $words >/dev/full: status $got, not 1"
+  [ "$(cat "$work/err")" = "veska: cannot write the standard output: No space left on device" ] ||
+    fail "veska $words >/dev/full: error output \"$(cat "$work/err")\""
+done
 # A file named on the command line is never created by a usage error.
 (cd "$work" && "$veska" new.k7 other.txt) 2>/dev/null
 [ -e "$work/new.k7" ] && fail "a usage error created new.k7"

@@ -42,6 +42,7 @@ private Q_SLOTS:
     void damaged_files_give_the_defaults();
     void strange_files_never_block_or_crash_data();
     void strange_files_never_block_or_crash();
+    void an_oversized_file_is_never_read();
     void window_starts_from_them_and_writes_changes();
     void no_settings_path_reads_and_writes_nothing();
 
@@ -176,6 +177,8 @@ void SettingsTest::strange_files_never_block_or_crash_data() {
     QTest::newRow("a FIFO") << QStringLiteral("fifo");
     QTest::newRow("too large") << QStringLiteral("large");
     QTest::newRow("unreadable") << QStringLiteral("unreadable");
+    // The recent list's count is the file's word: only the list's 8 are looked at.
+    QTest::newRow("a recent list of 2^31 - 1") << QStringLiteral("huge count");
 }
 
 void SettingsTest::strange_files_never_block_or_crash() {
@@ -189,6 +192,8 @@ void SettingsTest::strange_files_never_block_or_crash() {
     } else if (kind == QLatin1String("large")) {
         write_text(settings_path, QByteArray("[speed]\npercent=200\n") +
                                       QByteArray(static_cast<int>(SETTINGS_FILE_MAX_BYTES), '#'));
+    } else if (kind == QLatin1String("huge count")) {
+        write_text(settings_path, QByteArray("[recent]\n1\\path=notes.txt\nsize=2147483647\n"));
     } else {
         write_text(settings_path, QByteArray("[speed]\npercent=200\n"));
         QVERIFY(QFile::setPermissions(settings_path, QFileDevice::Permissions()));
@@ -210,6 +215,44 @@ void SettingsTest::strange_files_never_block_or_crash() {
     if (kind == QLatin1String("fifo")) QVERIFY(!QFileInfo(settings_path).isFile());
     QDir(settings_path).removeRecursively();
     QFile::remove(settings_path);
+}
+
+namespace {
+
+// The bytes this process has read from files so far (Linux's count).
+qint64 bytes_read_so_far() {
+    QFile io(QStringLiteral("/proc/self/io"));
+    if (!io.open(QIODevice::ReadOnly)) return -1;
+    for (const QByteArray& line : io.readAll().split('\n')) {
+        if (line.startsWith("rchar:")) return line.mid(6).trimmed().toLongLong();
+    }
+    return -1;
+}
+
+}  // namespace
+
+// A settings file too large to be ours is read neither at the start nor when
+// the settings are written back (at each change and at the exit).
+void SettingsTest::an_oversized_file_is_never_read() {
+    QDir().mkpath(QFileInfo(settings_path).absolutePath());
+    {
+        QFile file(settings_path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QVERIFY(file.write("[window]\nx=7\ny=8\n") > 0);
+        QVERIFY(file.resize(qint64{256} << 20));  // sparse: no disk used
+    }
+    const qint64 before = bytes_read_so_far();
+    if (before < 0) QSKIP("no /proc/self/io here");
+    WindowPlace place;
+    load_settings(place);
+    save_settings(QPoint(1, 2));
+    save_settings();
+    const qint64 read = bytes_read_so_far() - before;
+    QVERIFY2(read < (qint64{1} << 20), qPrintable(QStringLiteral("%1 bytes read").arg(read)));
+    QVERIFY(!place.position.has_value());
+    QVERIFY(QFileInfo(settings_path).size() < SETTINGS_FILE_MAX_BYTES);
+    load_settings(place);
+    QCOMPARE(*place.position, QPoint(1, 2));
 }
 
 void SettingsTest::window_starts_from_them_and_writes_changes() {

@@ -2,7 +2,8 @@
 # veska-run --debug driven from a here-document, as a script drives it: a
 # program assembled with veska-asm and its symbols, breakpoints by name and
 # with a condition, step, next, finish, a watchpoint, memory and registers
-# read and written, and quit.
+# read and written, and quit; Ctrl+C while running and at the prompt, and
+# SIGTERM at the prompt.
 #   debug_console_test.sh VESKA_RUN VESKA_ASM PROGRAM.asm
 set -eu
 run=$1
@@ -108,6 +109,73 @@ wait "$pid" || status=$?
 [ "$status" -eq 0 ] || fail "after Ctrl+C and quit: exit status $status"
 [ "$(grep -c '^paused at ' "$work/out")" -eq 2 ] || fail "Ctrl+C did not stop the machine"
 grep -qx '(veska) regs' "$work/out" || fail "no command taken after Ctrl+C"
+
+# Waits (10 s at most) for a line in the output.
+wait_for_line() {
+    tries=0
+    until grep -qxF -- "$1" "$work/out"; do
+        tries=$((tries + 1))
+        [ "$tries" -le 100 ] || fail "no line '$1' in 10 s"
+        sleep 0.1
+    done
+}
+# Waits (10 s at most) for the run to end, and gives its status.
+wait_for_end() {
+    tries=0
+    while kill -0 "$pid" 2>/dev/null; do
+        tries=$((tries + 1))
+        if [ "$tries" -gt 100 ]; then
+            kill -KILL "$pid"
+            fail "$1: the run did not end"
+        fi
+        sleep 0.1
+    done
+    status=0
+    wait "$pid" || status=$?
+}
+
+# Ctrl+C at the prompt gives a new prompt and is not kept: the next
+# continue runs the machine, which a second Ctrl+C stops.
+rm -f "$work/commands"
+mkfifo "$work/commands"
+"$run" --rom "$work/prog.rom" --symbols "$work/prog.sym" --debug <"$work/commands" >"$work/out" 2>&1 &
+pid=$!
+exec 3>"$work/commands"
+wait_for_line "paused at \$F000 start"
+kill -INT "$pid"
+wait_for_line "(veska) ^C"
+echo continue >&3
+sleep 0.5
+kill -INT "$pid"
+sleep 0.3
+echo quit >&3
+exec 3>&-
+wait_for_end "Ctrl+C, continue, Ctrl+C"
+[ "$status" -eq 0 ] || fail "Ctrl+C at the prompt, continue: exit status $status"
+[ "$(grep -c '^paused at ' "$work/out")" -eq 2 ] || fail "Ctrl+C at the prompt: not two pauses"
+[ "$(grep -c '^paused at \$F000 start$' "$work/out")" -eq 1 ] || fail "Ctrl+C at the prompt stopped the next continue"
+
+# SIGTERM at the prompt ends the run at once, its outputs written (status 143).
+"$run" --rom "$work/prog.rom" --debug --save-state "$work/end.state" <"$work/commands" >"$work/out" 2>&1 &
+pid=$!
+exec 3>"$work/commands"
+wait_for_line "paused at \$F000"
+kill -TERM "$pid"
+wait_for_end "SIGTERM at the prompt"
+exec 3>&-
+[ "$status" -eq 143 ] || fail "SIGTERM at the prompt: exit status $status"
+[ -s "$work/end.state" ] || fail "SIGTERM at the prompt: no state written"
+
+# The console's offsets are addresses as plain numbers are.
+"$run" --rom "$work/prog.rom" --symbols "$work/prog.sym" --frames 1 --debug >"$work/out" 2>&1 <<'COMMANDS'
+b 1-9223372036854775808
+b $FFFF+1
+b bump+3
+quit
+COMMANDS
+expect "error: '1-9223372036854775808' is below \$0000"
+expect "error: '\$FFFF+1' is beyond \$FFFF"
+expect "breakpoint 1 at \$F017 bump+3"
 
 # A name the symbols do not hold is a bad argument.
 status=0

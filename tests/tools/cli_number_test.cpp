@@ -1,8 +1,9 @@
-// The number syntax every command-line tool takes.
+// The number syntax every command-line tool takes, and how they print text.
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <optional>
+#include <string>
 
 #include "cli.h"
 
@@ -90,6 +91,30 @@ TEST(CliNumber, SignedNumbersAndTheirLimits) {
             EXPECT_EQ(value, *c.value) << c.text;
         }
     }
+}
+
+// Messages quote file names and source text as they are; what reaches the
+// terminal is valid UTF-8 without control characters but its line ends.
+TEST(CliText, MessagesArePrintable) {
+    struct {
+        std::string text;
+        const char* printed;
+    } cases[] = {
+        {"plain 'text' $1234 ~", "plain 'text' $1234 ~"},
+        {"caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80", "caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80"},
+        {"tab\there\nnew\rline", "tab\\there\nnew\\rline"},
+        {"bell\x07 escape\x1B[2J del\x7F", "bell\\x07 escape\\x1B[2J del\\x7F"},
+        {std::string("nul\0end", 7), "nul\\x00end"},
+        {"lone \xC3 byte", "lone \\xC3 byte"},
+        {"cut at the end \xE2\x82", "cut at the end \\xE2\\x82"},
+        {"continuation \x80 alone", "continuation \\x80 alone"},
+        {"overlong \xC0\xAF \xE0\x80\xAF", "overlong \\xC0\\xAF \\xE0\\x80\\xAF"},
+        {"surrogate \xED\xA0\x80", "surrogate \\xED\\xA0\\x80"},
+        {"beyond \xF4\x90\x80\x80 \xF5\x80", "beyond \\xF4\\x90\\x80\\x80 \\xF5\\x80"},
+        {"C1 \xC2\x9B" "31m", "C1 \\xC2\\x9B31m"},
+        {"no-break \xC2\xA0 space", "no-break \xC2\xA0 space"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(printable_text(c.text), c.printed) << c.printed;
 }
 
 }  // namespace

@@ -194,6 +194,44 @@ TEST(AllTools, HelpAndVersion) {
     }
 }
 
+// Whatever a tool prints on a standard output that takes nothing (a full
+// disk) is a failure, with a message: its help, its version, veska-dis's
+// listing, veska-run's statistics and its debugger console.
+TEST(AllTools, AFullStandardOutputIsAFailureWithAMessage) {
+    ScratchDirectory dir;
+    write_text_file(dir.file("code.bin"), std::string("\x12\x12\x39", 3));
+    write_text_file(dir.file("rom.asm"), " ORG $C000\nloop BRA loop\n ORG $FFFE\n FDB loop\n");
+    ASSERT_EQ(run_tool(VESKA_ASM_PATH, {"--base", "0xC000", "--size", "16384", "rom.asm"}, dir.path).exit_code, 0);
+    const std::vector<std::string> rom = {"--rom", "rom.bin"};
+    auto with = [](std::vector<std::string> first, std::vector<std::string> more) {
+        first.insert(first.end(), more.begin(), more.end());
+        return first;
+    };
+    struct {
+        const Tool& tool;
+        std::vector<std::string> arguments;
+        const char* input;
+        const char* reason;  // "" where the failed write's reason is gone with its bytes
+    } cases[] = {
+        {TOOLS[0], {"--help"}, "", ": No space left on device"},
+        {TOOLS[0], {"--version"}, "", ": No space left on device"},
+        {TOOLS[0], with(rom, {"--frames", "2", "--stats"}), "", ""},
+        {TOOLS[0], with(rom, {"--debug"}), "regs\nquit\n", ""},
+        {TOOLS[0], with(rom, {"--debug", "--frames", "3"}), "continue\n", ""},
+        {TOOLS[1], {"--help"}, "", ": No space left on device"},
+        {TOOLS[1], {"--version"}, "", ": No space left on device"},
+        {TOOLS[2], {"--help"}, "", ": No space left on device"},
+        {TOOLS[2], {"code.bin"}, "", ": No space left on device"},
+    };
+    for (const auto& c : cases) {
+        ToolRun run = run_tool_redirected(c.tool.path, c.arguments, dir.path, c.input, "/dev/full");
+        const std::string context = std::string(c.tool.name) + " " + c.arguments.back();
+        EXPECT_EQ(run.exit_code, 1) << context;
+        EXPECT_EQ(run.err, std::string(c.tool.name) + ": cannot write the standard output" + c.reason + "\n")
+            << context;
+    }
+}
+
 // Each is refused with 2 and a message naming the tool, before any file is
 // read or written.
 TEST(AllTools, BadArgumentsExitWithTwo) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <unistd.h>
 
 #include "tool_test_support.h"
 
@@ -136,6 +137,92 @@ TEST(AssemblerErrors, SelfIncludeStopsAtTheDepthLimit) {
     AsmResult result = assemble_file(dir.file("loop.asm"), {});
     ASSERT_FALSE(result.ok);
     EXPECT_NE(result.errors[0].find("INCLUDE nested too deeply"), std::string::npos) << result.errors[0];
+}
+
+// Sources that once crashed veska-asm or ran it out of time or memory: each
+// now ends with an error at the line where a budget ran out or a value is
+// refused, through the library and through veska-asm (exit status 1). The
+// files are main.asm, which is assembled, and those beside it; a size
+// instead of a content is a sparse file of that many bytes.
+TEST(AssemblerBudgets, EachEndsWithAnErrorAtItsLine) {
+    struct File {
+        const char* name;
+        std::string content;
+        off_t sparse_size = 0;
+    };
+    const std::string parentheses = std::string(100000, '(') + "1" + std::string(100000, ')');
+    const std::string long_comment = "*" + std::string(4094, 'x');  // 4096 bytes with its line end
+    std::string many_calls;
+    for (int i = 0; i < 4100; ++i) many_calls += " m\n";
+    const std::string big_fill = " ORG 0\n FILL 0,$10000\n FILL 0,$10000\n FILL 0,$10000\n FILL 0,$10000\n FILL 0,1\n";
+    struct {
+        std::vector<File> files;
+        std::string place;  // "main.asm:1", or the file alone
+        std::string message;
+    } cases[] = {
+        {{{"main.asm", " FILL 1,-5-x\n"}}, "main.asm:1", "undefined symbol 'x'"},
+        {{{"main.asm", " FILL 1,$1000000000000+x\nx EQU 0\n"}}, "main.asm:1",
+         "FILL count out of range: 281474976710656"},
+        {{{"main.asm", " NOP\n LDA #" + parentheses + "\n"}}, "main.asm:2", "expression nested more than 256 deep"},
+        {{{"main.asm", " LDA #" + std::string(100000, '-') + "1\n"}}, "main.asm:1",
+         "expression nested more than 256 deep"},
+        {{{"main.asm", " INCLUDE \"main.asm\"\n INCLUDE \"main.asm\"\n INCLUDE \"main.asm\"\n"}}, "main.asm:3",
+         "the sources run to more than 250000 lines (each INCLUDE counts anew)"},
+        {{{"main.asm", "grow MACRO\n grow \\1\\1\n ENDM\n grow x\n"}}, "main.asm:4",
+         "macro line longer than 4096 characters once its arguments are in (in macro 'GROW')"},
+        {{{"main.asm", "m MACRO\n FCB \\1\n ENDM\n NOP\n m " + std::string(4097, '1') + "\n"}}, "main.asm:5",
+         "macro argument longer than 4096 characters"},
+        {{{"main.asm", "m MACRO\n" + long_comment + "\n ENDM\n" + many_calls}}, "main.asm:4100",
+         "macros expand to more than 16777216 bytes (in macro 'M')"},
+        {{{"main.asm", big_fill}}, "main.asm:6", "the lines emit more than 262144 bytes (memory holds 65536)"},
+        {{{"main.asm", " ORG $1000\n INCLUDEBIN \"part.bin\"\n"}, {"part.bin", std::string(65537, 'x')}},
+         "main.asm:2", "cannot open include file 'part.bin': too large for an INCLUDEBIN file (65537 bytes)"},
+        {{{"main.asm", " NOP\n INCLUDE \"big.asm\"\n"}, {"big.asm", "", 17 << 20}}, "main.asm:2",
+         "cannot open include file 'big.asm': too large for a source file (17825792 bytes)"},
+        {{{"main.asm", "", 17 << 20}}, "main.asm", "cannot open file: too large for a source file (17825792 bytes)"},
+        {{{"main.asm", " NOP\n LBEQ -9223372036854775808\n"}}, "main.asm:2",
+         "branch target out of range: -9223372036854775808"},
+        {{{"main.asm", " FCB $10000000000000000\n"}}, "main.asm:1", "number beyond 64 bits"},
+        {{{"main.asm", " FDB 18446744073709551616\n"}}, "main.asm:1", "number beyond 64 bits"},
+        {{{"main.asm", " FQB %1" + std::string(64, '0') + "\n"}}, "main.asm:1", "number beyond 64 bits"},
+        {{{"main.asm", " FQB 1" + std::string(16, '0') + "h\n"}}, "main.asm:1", "number beyond 64 bits"},
+        {{{"main.asm", " LDA #\xC3\xA9\n"}}, "main.asm:1", "unexpected '\xC3\xA9' in expression"},
+    };
+    for (const auto& c : cases) {
+        ScratchDirectory dir;
+        for (const File& file : c.files) {
+            write_text_file(dir.file(file.name), file.content);
+            if (file.sparse_size > 0) {
+                ASSERT_EQ(truncate(dir.file(file.name).c_str(), file.sparse_size), 0);
+            }
+        }
+        const std::string wanted = c.place + ": error: " + c.message;
+        AsmResult result = assemble_file(dir.file("main.asm"), {});
+        EXPECT_FALSE(result.ok) << wanted;
+        bool found = false;
+        for (const std::string& error : result.errors) found = found || error == dir.path + "/" + wanted;
+        EXPECT_TRUE(found) << "wanted: " << wanted << "\nfirst: " << (result.errors.empty() ? "" : result.errors[0]);
+
+        ToolRun run = run_tool(VESKA_ASM_PATH, {"main.asm"}, dir.path);
+        EXPECT_EQ(run.exit_code, 1) << wanted;
+        EXPECT_NE(run.err.find(wanted + "\n"), std::string::npos) << wanted << "\n" << run.err.substr(0, 300);
+        EXPECT_FALSE(file_exists(dir.file("main.bin"))) << wanted;
+    }
+}
+
+// The budgets are the caller's to make smaller (the fuzzer does): each is
+// then reported with its own number.
+TEST(AssemblerBudgets, SmallerBudgetsAreReportedWithTheirNumbers) {
+    AsmOptions options;
+    options.budgets.pass_source_lines = 3;
+    AsmResult result = assemble_text(" NOP\n NOP\n NOP\n NOP\n", "snippet.asm", options);
+    ASSERT_EQ(result.errors.size(), 1u);
+    EXPECT_EQ(result.errors[0], "snippet.asm:4: error: the sources run to more than 3 lines (each INCLUDE counts anew)");
+    options = {};
+    options.budgets.expression_depth = 3;  // ((1)) nests three deep: the term, and two parentheses
+    result = assemble_text(" FCB ((1))\n FCB (((1)))\n", "snippet.asm", options);
+    ASSERT_EQ(result.errors.size(), 1u);
+    EXPECT_EQ(result.errors[0], "snippet.asm:2: error: expression nested more than 3 deep");
 }
 
 // Through the program: exit status 1, the message on stderr, and no output,

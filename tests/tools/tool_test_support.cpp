@@ -84,16 +84,25 @@ std::string shell_quote(const std::string& text) {
 }  // namespace
 
 ToolRun run_tool(const std::string& program, const std::vector<std::string>& arguments, const std::string& directory) {
+    return run_tool_redirected(program, arguments, directory, "", "");
+}
+
+ToolRun run_tool_redirected(const std::string& program, const std::vector<std::string>& arguments,
+                            const std::string& directory, const std::string& input, const std::string& output) {
+    std::string in_path = directory + "/.tool-stdin";
     std::string out_path = directory + "/.tool-stdout";
     std::string err_path = directory + "/.tool-stderr";
+    write_text_file(in_path, input);
     std::string command = "cd " + shell_quote(directory) + " && " + shell_quote(program);
     for (const std::string& argument : arguments) command += " " + shell_quote(argument);
-    command += " >" + shell_quote(out_path) + " 2>" + shell_quote(err_path);
+    command += " <" + shell_quote(in_path) + " >" + shell_quote(output.empty() ? out_path : output) + " 2>" +
+               shell_quote(err_path);
     int status = std::system(command.c_str());
     ToolRun run;
     run.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    run.out = read_text_file(out_path);
+    run.out = output.empty() ? read_text_file(out_path) : "";
     run.err = read_text_file(err_path);
+    std::remove(in_path.c_str());
     std::remove(out_path.c_str());
     std::remove(err_path.c_str());
     return run;

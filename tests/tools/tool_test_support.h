@@ -49,5 +49,9 @@ struct ToolRun {
 
 // Runs `program` with `arguments` (each quoted for the shell) in `directory`.
 ToolRun run_tool(const std::string& program, const std::vector<std::string>& arguments, const std::string& directory);
+// The same with `input` on its standard input and, unless `output` is
+// empty, its standard output sent to `output` (such as /dev/full), not kept.
+ToolRun run_tool_redirected(const std::string& program, const std::vector<std::string>& arguments,
+                            const std::string& directory, const std::string& input, const std::string& output);
 
 }  // namespace veska

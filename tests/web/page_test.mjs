@@ -2,10 +2,11 @@
 // person would: it loads with no console error, shows the free ROM's
 // prompt, takes keys (by position, by character, on its own MO5 keyboard),
 // LOADs and RUNs a K7 given through its file input, runs its programs,
-// saves a state that loads again after a reload, warns about a ROM image of
-// the wrong size and keeps it in the browser's storage, fits phones and
-// narrow windows, takes touches as the light pen, opens without the server
-// once visited, and plays samples at the machine's rate. Pictures are
+// saves a state that loads again after a reload and refuses a crafted one,
+// warns about a ROM image of the wrong size and keeps it in the browser's
+// storage, fits phones and narrow windows, takes touches as the light pen,
+// opens without the server once visited, and plays samples at the
+// machine's rate. Pictures are
 // compared with veska-run's screenshots of the same frames.
 //
 //   node page_test.mjs SITE_DIR VESKA_RUN VESKA_ASM FREE_ROM_IMAGE
@@ -338,6 +339,46 @@ test('a state saved and downloaded loads again after a reload: same picture', as
   assert.equal(difference(await canvasPicture(first.page), saved), null);
   assert.deepEqual(first.errors, []);
   await context.close();
+});
+
+// A state file made to pass the CRC with a bad field and a length past its
+// end, or one larger than any state: refused with the desktop's message,
+// and the machine runs on.
+test('a crafted or oversized state file is refused with a message; the machine runs on', async () => {
+  const good = path.join(scratch, 'good.vst');
+  execFileSync(veskaRun, ['--rom', freeRom, '--frames', '5', '--save-state', good], { stdio: 'ignore' });
+  const crafted = Buffer.from(fs.readFileSync(good));
+  let at = 32;
+  for (let i = 0; i < crafted.readUInt32LE(28); i++) {
+    if (crafted.toString('latin1', at, at + 4) === 'TAPE') {
+      crafted[at + 8 + 2] = 0x03;                          // a bit mask of two bits
+      crafted.writeUInt32LE(16 << 20, at + 8 + 12);        // a path of 16 MiB
+    }
+    at += 8 + crafted.readUInt32LE(at + 4);
+  }
+  crafted.writeUInt32LE(zlib.crc32(crafted.subarray(0, crafted.length - 4)), crafted.length - 4);
+  const cases = [
+    { name: 'crafted.vst', buffer: crafted, text: "State file error: /states/crafted.vst: section 'TAPE': bad bit mask" },
+    { name: 'huge.vst', buffer: Buffer.alloc((1 << 20) + 1),
+      text: 'State file error: /states/huge.vst: too large for a state file (1048577 bytes)' },
+  ];
+  const { page, errors, close } = await openPage();
+  const dialog = '.dialog[data-name="message"]';
+  for (const { name, buffer, text } of cases) {
+    await waitForFrames(page, (await framesRun(page)) + 10);
+    const choosing = page.waitForEvent('filechooser');
+    await menu(page, 'Tools', 'load-state');
+    await (await choosing).setFiles({ name, mimeType: 'application/octet-stream', buffer });
+    await page.waitForSelector(dialog);
+    assert.equal(await page.textContent(`${dialog} h2 .caption`), 'VESKA error', name);
+    assert.equal(await page.textContent(`${dialog} .text`), text, name);
+    await page.click(`${dialog} button`);
+    const answered = await framesRun(page);
+    await waitForFrames(page, answered + 25);
+    assert.equal(await page.locator(dialog).count(), 0, name);
+  }
+  assert.deepEqual(errors, []);
+  await close();
 });
 
 test('a ROM image that is not 16,384 bytes is warned about, kept for the next visit and forgotten', async () => {

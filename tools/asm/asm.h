@@ -56,6 +56,40 @@ int opcode_length(uint16_t opcode);
 
 // ---- assembler.cpp ------------------------------------------------------
 
+// What one assembly may take. Past a budget the pass stops where it
+// stands, with an error naming the file and line where the budget ran out;
+// the budgets of a pass count afresh in each pass.
+constexpr size_t ASM_SOURCE_FILE_MAX_BYTES = size_t{16} << 20;  // a source or INCLUDE file
+constexpr size_t ASM_BINARY_FILE_MAX_BYTES = 0x10000;            // an INCLUDEBIN file: all of memory
+constexpr int64_t ASM_PASS_MAX_SOURCE_LINES = 250000;            // lines read, each INCLUDE anew
+constexpr int64_t ASM_PASS_MAX_SOURCE_BYTES = int64_t{32} << 20; // the text of those lines
+constexpr int64_t ASM_PASS_MAX_EXPANDED_LINES = 200000;          // body lines that macros expand to
+constexpr int64_t ASM_PASS_MAX_EXPANDED_BYTES = int64_t{16} << 20;  // their text, arguments in
+constexpr size_t ASM_MACRO_MAX_TEXT = 4096;     // a macro argument, and a body line with its arguments in
+constexpr int ASM_MAX_EXPRESSION_DEPTH = 256;   // parentheses and unary operators, nested
+constexpr int64_t ASM_PASS_MAX_OUTPUT_BYTES = 4 * 0x10000;  // bytes the lines emit: memory holds 65536
+// No pass starts once the passes before it have taken this many lines or
+// bytes of text (source and expanded): values that do not settle stop the
+// assembly as surely as the 64 passes do, and as soon with a long source.
+constexpr int64_t ASM_MAX_LINES_IN_ALL_PASSES = 2000000;
+constexpr int64_t ASM_MAX_BYTES_IN_ALL_PASSES = int64_t{128} << 20;
+
+// The budgets of one assembly, the defaults above unless a caller (a test,
+// the fuzzer) asks for smaller ones.
+struct AsmBudgets {
+    size_t source_file_bytes = ASM_SOURCE_FILE_MAX_BYTES;
+    size_t binary_file_bytes = ASM_BINARY_FILE_MAX_BYTES;
+    int64_t pass_source_lines = ASM_PASS_MAX_SOURCE_LINES;
+    int64_t pass_source_bytes = ASM_PASS_MAX_SOURCE_BYTES;
+    int64_t pass_expanded_lines = ASM_PASS_MAX_EXPANDED_LINES;
+    int64_t pass_expanded_bytes = ASM_PASS_MAX_EXPANDED_BYTES;
+    size_t macro_text = ASM_MACRO_MAX_TEXT;
+    int expression_depth = ASM_MAX_EXPRESSION_DEPTH;
+    int64_t pass_output_bytes = ASM_PASS_MAX_OUTPUT_BYTES;
+    int64_t lines_in_all_passes = ASM_MAX_LINES_IN_ALL_PASSES;
+    int64_t bytes_in_all_passes = ASM_MAX_BYTES_IN_ALL_PASSES;
+};
+
 struct AsmOptions {
     std::vector<std::string> include_dirs;  // searched after the including file's directory
     std::vector<std::pair<std::string, int64_t>> defines;  // symbols set before the first line
@@ -64,6 +98,7 @@ struct AsmOptions {
     uint32_t size = 0;
     uint8_t fill = 0xFF;  // gaps between written bytes
     bool dot_locals = true;  // `.x` after label `outer` is `outer.x`; false: an ordinary name
+    AsmBudgets budgets;
 };
 
 struct AsmSymbol {
@@ -135,8 +170,15 @@ bool format_output(OutputFormat format, const AsmResult& result, uint8_t fill, s
 bool write_files_atomically(const std::vector<std::pair<std::string, std::string>>& files, std::string& error,
                             const std::atomic<bool>* stop = nullptr);
 
-// Reads a whole file; false if it cannot be opened or read.
-bool read_whole_file(const std::string& path, std::string& content);
+// Reads a whole regular file of at most `max_bytes` (checked before reading);
+// false with `reason` if it cannot be opened or read, is no regular file or
+// is larger. `kind` names it in the reason: "too large for a source file
+// (N bytes)".
+bool read_whole_file(const std::string& path, size_t max_bytes, const char* kind, std::string& content,
+                     std::string& reason);
+
+// The largest file veska-dis reads: sixteen times the 6809's memory.
+constexpr size_t DISASSEMBLER_FILE_MAX_BYTES = size_t{1} << 20;
 
 // ---- disassembler.cpp ---------------------------------------------------
 

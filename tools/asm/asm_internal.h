@@ -79,6 +79,12 @@ struct Conditional {
     SourcePlace place;
 };
 
+// An INCLUDE or INCLUDEBIN file as it was looked for.
+struct IncludedFile {
+    int index = -1;      // in Assembly::files, or -1
+    std::string reason;  // why it could not be read
+};
+
 struct SourceFile {
     std::string path;
     std::vector<std::string> lines;
@@ -98,6 +104,9 @@ struct Assembly {
     const AsmOptions* options = nullptr;
     std::vector<SourceFile> files;
     std::map<std::string, int> file_index;  // path to index in files
+    // INCLUDE and INCLUDEBIN as looked for: (including file, kind and name)
+    // to the index in files, or -1 and the reason.
+    std::map<std::pair<int, std::string>, IncludedFile> resolved_includes;
 
     int pass = 0;
     bool final_pass = false;
@@ -138,9 +147,17 @@ struct Assembly {
     int defining_depth = 0;               // MACRO lines nested inside the definition
     std::vector<std::string> macro_stack; // the macros being expanded, innermost last
     int macro_expansions = 0;             // numbers the expansions, for \@
-    int expanded_lines = 0;               // body lines expanded in this pass
-    bool expansion_limit_reported = false;
+    bool expansion_limit_reported = false;  // the nesting depth, reported once a pass
     std::vector<Conditional> conditionals;
+
+    // The budgets of this pass (asm.h), and whether one ran out: the pass
+    // then stops where it stands.
+    int64_t source_lines = 0;
+    int64_t source_bytes = 0;
+    int64_t expanded_lines = 0;
+    int64_t expanded_bytes = 0;
+    int64_t output_bytes = 0;
+    bool exhausted = false;
 
     // Output of the final pass.
     std::vector<std::string> errors;
@@ -157,6 +174,11 @@ struct Assembly {
 // Records an error at the current line. Earlier passes work with values
 // that may still change, so only the final pass keeps its errors.
 void report_error(Assembly& assembly, const std::string& message);
+// Takes `amount` from one of the pass's budgets (`used`, at most `limit`);
+// false once it has run out: `before` LIMIT `after` is reported, once
+// (nothing when `before` is null), and the pass stops.
+bool spend_budget(Assembly& assembly, int64_t& used, int64_t amount, int64_t limit, const char* before,
+                  const char* after);
 std::string place_text(const Assembly& assembly, SourcePlace place);
 
 // ---- output.cpp -------------------------------------------------------------
@@ -178,6 +200,10 @@ bool evaluate_expression(Assembly& assembly, std::string_view text, ExprValue& r
 // \n \r \t \0 \" \' \xHH and a doubled backslash; `consumed` is its length
 // with the quotes.
 bool parse_string_literal(std::string_view text, std::string& bytes, size_t& consumed);
+
+// The UTF-8 character that starts at text[at] (its one byte when it starts
+// none), so that a message quotes a whole character.
+std::string character_at(std::string_view text, size_t at);
 
 // Symbol names: a letter, '_', '.' or '?', then letters, digits and
 // '_' '.' '?' '$' '@'.

@@ -161,13 +161,13 @@ int main(int argc, char** argv) {
     CommandLine line;
     if (std::optional<int> status = parse_command_line(argc, argv, line)) return *status;
     AsmResult result = assemble_file(line.source, line.options);
-    for (const std::string& error : result.errors) std::fprintf(stderr, "%s\n", error.c_str());
+    for (const std::string& error : result.errors) std::fprintf(stderr, "%s\n", printable_text(error).c_str());
     if (!result.ok) return 1;
 
     std::string content;
     std::string error;
     if (!format_output(line.format, result, line.options.fill, content, error)) {
-        std::fprintf(stderr, "veska-asm: %s\n", error.c_str());
+        std::fprintf(stderr, "veska-asm: %s\n", printable_text(error).c_str());
         return 1;
     }
     std::vector<std::pair<std::string, std::string>> outputs;
@@ -180,7 +180,7 @@ int main(int argc, char** argv) {
     bool written = write_files_atomically(outputs, error, &interrupted);
     if (interrupted) return 128 + interrupt_signal;
     if (!written) {
-        std::fprintf(stderr, "veska-asm: %s\n", error.c_str());
+        std::fprintf(stderr, "veska-asm: %s\n", printable_text(error).c_str());
         return 1;
     }
     return 0;

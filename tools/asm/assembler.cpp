@@ -18,7 +18,6 @@ constexpr int MAX_INCLUDE_DEPTH = 16;
 constexpr int LISTING_BYTES_PER_LINE = 5;
 
 constexpr int MAX_MACRO_DEPTH = 32;
-constexpr int MAX_EXPANDED_LINES = 200000;  // per pass: a macro calling itself twice would never end
 
 // Directives; a macro cannot take one of these names.
 const char* const DIRECTIVES[] = {
@@ -54,10 +53,13 @@ bool is_space(char c) {
     return std::isspace(static_cast<unsigned char>(c)) != 0;
 }
 
-std::vector<std::string> split_lines(std::string_view text) {
+// The lines of a file; no more than a pass may read (one more, so that the
+// budget says so where it runs out), so that a file of empty lines takes no
+// more memory than a pass's worth.
+std::vector<std::string> split_lines(std::string_view text, int64_t max_lines) {
     std::vector<std::string> lines;
     size_t start = 0;
-    while (start < text.size()) {
+    while (start < text.size() && lines.size() <= static_cast<size_t>(max_lines)) {
         size_t end = text.find('\n', start);
         if (end == std::string_view::npos) end = text.size();
         std::string line(text.substr(start, end - start));
@@ -222,16 +224,20 @@ std::string file_key(const std::string& path, bool binary) {
 }
 
 // Loads a file once per assembly, as source lines or as bytes; its index,
-// or -1 if it cannot be read.
-int load_file(Assembly& assembly, const std::string& path, bool binary) {
+// or -1 with `reason` if it cannot be read.
+int load_file(Assembly& assembly, const std::string& path, bool binary, std::string& reason) {
     std::string key = file_key(path, binary);
     if (auto it = assembly.file_index.find(key); it != assembly.file_index.end()) return it->second;
     std::string content;
-    if (!read_whole_file(path, content)) return -1;
+    const AsmBudgets& budgets = assembly.options->budgets;
+    if (!read_whole_file(path, binary ? budgets.binary_file_bytes : budgets.source_file_bytes,
+                         binary ? "an INCLUDEBIN file" : "a source file", content, reason)) {
+        return -1;
+    }
     if (binary) {
         assembly.files.push_back({path, {}, std::move(content)});
     } else {
-        assembly.files.push_back({path, split_lines(content), {}});
+        assembly.files.push_back({path, split_lines(content, budgets.pass_source_lines), {}});
     }
     int index = static_cast<int>(assembly.files.size()) - 1;
     assembly.file_index[key] = index;
@@ -290,6 +296,11 @@ void list_statement(Assembly& assembly, std::string_view source, bool show_addre
 // ---- bytes into memory --------------------------------------------------------
 
 void store_line_bytes(Assembly& assembly) {
+    if (!spend_budget(assembly, assembly.output_bytes, static_cast<int64_t>(assembly.line_bytes.size()),
+                      assembly.options->budgets.pass_output_bytes, "the lines emit more than ",
+                      " bytes (memory holds 65536)")) {
+        return;
+    }
     const Section& section = assembly.sections[static_cast<size_t>(assembly.current_section)];
     if (section.bss && !assembly.line_bytes.empty()) {
         report_error(assembly, "BSS section '" + section.name + "' holds no bytes (RMB reserves space there)");
@@ -392,7 +403,7 @@ void emit_fcc(Assembly& assembly, const std::string& op, std::string_view rest) 
     } else {
         size_t close = rest.find(rest[0], 1);
         if (close == std::string_view::npos) {
-            report_error(assembly, "unterminated string in " + op + " (no closing " + rest[0] + ")");
+            report_error(assembly, "unterminated string in " + op + " (no closing " + character_at(rest, 0) + ")");
             return;
         }
         bytes = std::string(rest.substr(1, close - 1));
@@ -417,9 +428,18 @@ int open_included_file(Assembly& assembly, std::string_view operand, const std::
         report_error(assembly, "missing file name for " + op);
         return -1;
     }
-    int file = load_file(assembly, resolve_include(assembly, name), op == "INCLUDEBIN");
-    if (file < 0) report_error(assembly, "cannot open include file '" + name + "'");
-    return file;
+    // Looked for once per including file, found or not: a file included
+    // many times costs no more look-ups.
+    const bool binary = op == "INCLUDEBIN";
+    const auto key = std::make_pair(assembly.place.file, (binary ? "binary:" : "source:") + name);
+    auto found = assembly.resolved_includes.find(key);
+    if (found == assembly.resolved_includes.end()) {
+        IncludedFile included;
+        included.index = load_file(assembly, resolve_include(assembly, name), binary, included.reason);
+        found = assembly.resolved_includes.emplace(key, std::move(included)).first;
+    }
+    if (found->second.index < 0) report_error(assembly, "cannot open include file '" + name + "': " + found->second.reason);
+    return found->second.index;
 }
 
 void include_file(Assembly& assembly, std::string_view operand) {
@@ -714,10 +734,13 @@ void collect_macro_line(Assembly& assembly, const std::string& text) {
 }
 
 // A body line with \1-\9 (the arguments, empty when not given), \0 (their
-// count) and \@ (a suffix unique to this expansion) replaced.
-std::string substitute_parameters(std::string_view line, const std::vector<std::string>& arguments,
-                                  const std::string& unique) {
-    std::string out;
+// count) and \@ (a suffix unique to this expansion) replaced, into `out`;
+// false once the arguments make it longer than `max_text` characters (and
+// than it was written).
+bool substitute_parameters(std::string_view line, const std::vector<std::string>& arguments,
+                           const std::string& unique, size_t max_text, std::string& out) {
+    const size_t limit = std::max(max_text, line.size());
+    out.clear();
     for (size_t i = 0; i < line.size(); ++i) {
         char next = i + 1 < line.size() ? line[i + 1] : '\0';
         if (line[i] == '\\' && next >= '1' && next <= '9') {
@@ -733,8 +756,9 @@ std::string substitute_parameters(std::string_view line, const std::vector<std::
         } else {
             out += line[i];
         }
+        if (out.size() > limit) return false;
     }
-    return out;
+    return true;
 }
 
 void assemble_line(Assembly& assembly, const std::string& text);
@@ -748,27 +772,44 @@ void expand_macro(Assembly& assembly, const std::string& name, const Macro& macr
         assembly.expansion_limit_reported = true;
         return;
     }
+    const AsmBudgets& budgets = assembly.options->budgets;
     std::vector<std::string> arguments;
     if (!trim(operand).empty()) {
-        for (std::string_view argument : split_operands(operand)) arguments.emplace_back(trim(argument));
-    }
-    if (assembly.expanded_lines + static_cast<int>(macro.lines.size()) > MAX_EXPANDED_LINES) {
-        if (!assembly.expansion_limit_reported) {
-            report_error(assembly, "macros expand to more than " + std::to_string(MAX_EXPANDED_LINES) + " lines");
+        for (std::string_view argument : split_operands(operand)) {
+            arguments.emplace_back(trim(argument));
+            if (arguments.back().size() > budgets.macro_text) {
+                report_error(assembly,
+                             "macro argument longer than " + std::to_string(budgets.macro_text) + " characters");
+                return;
+            }
         }
-        assembly.expansion_limit_reported = true;
+    }
+    // A macro calling itself twice runs into the depth at every leaf and
+    // into this budget at last: the depth, reported already, says it all.
+    if (!spend_budget(assembly, assembly.expanded_lines, static_cast<int64_t>(macro.lines.size()),
+                      budgets.pass_expanded_lines,
+                      assembly.expansion_limit_reported ? nullptr : "macros expand to more than ", " lines")) {
         return;
     }
-    assembly.expanded_lines += static_cast<int>(macro.lines.size());
     std::string unique = "_" + std::to_string(++assembly.macro_expansions);
     std::vector<std::string> lines = macro.lines;  // a copy: the body may define macros
     SourcePlace call = assembly.place;
     assembly.macro_stack.push_back(name);
+    std::string expanded;
     for (const std::string& line : lines) {
-        if (assembly.ended) break;
+        if (assembly.ended || assembly.exhausted) break;
         assembly.place = call;
         ++assembly.statement;
-        assemble_line(assembly, substitute_parameters(line, arguments, unique));
+        if (!substitute_parameters(line, arguments, unique, budgets.macro_text, expanded)) {
+            report_error(assembly, "macro line longer than " + std::to_string(budgets.macro_text) +
+                                       " characters once its arguments are in");
+            continue;
+        }
+        if (!spend_budget(assembly, assembly.expanded_bytes, static_cast<int64_t>(expanded.size()) + 1,
+                          budgets.pass_expanded_bytes, "macros expand to more than ", " bytes")) {
+            break;
+        }
+        assemble_line(assembly, expanded);
     }
     assembly.macro_stack.pop_back();
     assembly.place = call;
@@ -990,9 +1031,10 @@ void assemble_line(Assembly& assembly, const std::string& text) {
             if (value.known && (value.value < -128 || value.value > 255)) {
                 report_error(assembly, "8-bit value out of range (-128..255): " + std::to_string(value.value));
             }
+            // A count not known yet (a forward reference) fills nothing in this pass.
             if (fill_count.known && (fill_count.value < 0 || fill_count.value > 0x10000)) {
                 report_error(assembly, "FILL count out of range: " + std::to_string(fill_count.value));
-            } else {
+            } else if (fill_count.known) {
                 assembly.line_bytes.assign(static_cast<size_t>(fill_count.value),
                                            static_cast<uint8_t>(value.value & 0xFF));
             }
@@ -1014,9 +1056,17 @@ void assemble_line(Assembly& assembly, const std::string& text) {
 
 void assemble_lines(Assembly& assembly, int file) {
     size_t index = static_cast<size_t>(file);
-    for (size_t i = 0; i < assembly.files[index].lines.size() && !assembly.ended; ++i) {
+    for (size_t i = 0; i < assembly.files[index].lines.size() && !assembly.ended && !assembly.exhausted; ++i) {
         assembly.place = {file, static_cast<int>(i) + 1};
         std::string line = assembly.files[index].lines[i];  // a copy: INCLUDE may grow `files`
+        const AsmBudgets& budgets = assembly.options->budgets;
+        if (!spend_budget(assembly, assembly.source_lines, 1, budgets.pass_source_lines,
+                          "the sources run to more than ", " lines (each INCLUDE counts anew)") ||
+            !spend_budget(assembly, assembly.source_bytes, static_cast<int64_t>(line.size()) + 1,
+                          budgets.pass_source_bytes, "the sources run to more than ",
+                          " bytes (each INCLUDE counts anew)")) {
+            return;
+        }
         assemble_line(assembly, line);
         ++assembly.statement;
     }
@@ -1024,6 +1074,7 @@ void assemble_lines(Assembly& assembly, int file) {
 
 // After the last line: a MACRO or IF left open is reported where it began.
 void check_open_blocks(Assembly& assembly) {
+    if (assembly.exhausted) return;  // the blocks were cut off, not left open
     if (assembly.defining) {
         assembly.place = assembly.defining_macro.place;
         report_error(assembly, "MACRO '" + assembly.defining_name + "' without ENDM");
@@ -1070,8 +1121,13 @@ void run_pass(Assembly& assembly, bool final_pass) {
     assembly.defining = false;
     assembly.macro_stack.clear();
     assembly.macro_expansions = 0;
-    assembly.expanded_lines = 0;
     assembly.expansion_limit_reported = false;
+    assembly.source_lines = 0;
+    assembly.source_bytes = 0;
+    assembly.expanded_lines = 0;
+    assembly.expanded_bytes = 0;
+    assembly.output_bytes = 0;
+    assembly.exhausted = false;
     assembly.conditionals.clear();
     assembly.has_entry = false;
     assembly.entry = 0;
@@ -1174,15 +1230,34 @@ std::string place_text(const Assembly& assembly, SourcePlace place) {
     return assembly.files[static_cast<size_t>(place.file)].path + ":" + std::to_string(place.line);
 }
 
-void report_error(Assembly& assembly, const std::string& message) {
+namespace {
+
+// The error as listed; `always` lists it past MAX_ERRORS too.
+void add_error(Assembly& assembly, const std::string& message, bool always) {
     if (!assembly.final_pass) return;
-    if (assembly.errors.size() >= MAX_ERRORS) {
+    if (assembly.errors.size() >= MAX_ERRORS && !always) {
         ++assembly.errors_not_listed;
         return;
     }
     std::string text = place_text(assembly, assembly.place) + ": error: " + message;
     if (!assembly.macro_stack.empty()) text += " (in macro '" + assembly.macro_stack.back() + "')";
     assembly.errors.push_back(text);
+}
+
+}  // namespace
+
+void report_error(Assembly& assembly, const std::string& message) { add_error(assembly, message, false); }
+
+bool spend_budget(Assembly& assembly, int64_t& used, int64_t amount, int64_t limit, const char* before,
+                  const char* after) {
+    used += amount;
+    if (used <= limit) return true;
+    // Listed whatever came before: it says why the assembly stopped there.
+    if (!assembly.exhausted && before != nullptr) {
+        add_error(assembly, before + std::to_string(limit) + after, true);
+    }
+    assembly.exhausted = true;
+    return false;
 }
 
 AsmResult assemble_text(std::string_view text, const std::string& file_name, const AsmOptions& options) {
@@ -1194,7 +1269,7 @@ AsmResult assemble_text(std::string_view text, const std::string& file_name, con
     }
     Assembly assembly;
     assembly.options = &options;
-    assembly.files.push_back({file_name, split_lines(text), {}});
+    assembly.files.push_back({file_name, split_lines(text, options.budgets.pass_source_lines), {}});
     assembly.file_index[file_key(file_name, false)] = 0;
 
     Section default_section;
@@ -1202,8 +1277,16 @@ AsmResult assemble_text(std::string_view text, const std::string& file_name, con
     assembly.sections.push_back(default_section);
 
     bool settled = false;
-    while (assembly.pass < MAX_PASSES) {
+    // What the passes so far have taken, expanded lines included.
+    int64_t lines_in_all = 0;
+    int64_t bytes_in_all = 0;
+    while (assembly.pass < MAX_PASSES && lines_in_all <= options.budgets.lines_in_all_passes &&
+           bytes_in_all <= options.budgets.bytes_in_all_passes) {
         run_pass(assembly, false);
+        lines_in_all += assembly.source_lines + assembly.expanded_lines;
+        bytes_in_all += assembly.source_bytes + assembly.expanded_bytes;
+        // A pass cut short settles nothing: the final pass reports where.
+        if (assembly.exhausted) break;
         std::vector<int64_t> placements = section_placements(assembly);
         bool placed = placements == assembly.placements;
         assembly.placements = std::move(placements);
@@ -1219,9 +1302,9 @@ AsmResult assemble_text(std::string_view text, const std::string& file_name, con
         // Cannot happen: the final pass repeats a pass that changed nothing.
         assembly.errors.push_back(file_name + ": error: instruction lengths changed in the final pass");
     }
-    if (!settled) {
+    if (!settled && !assembly.exhausted) {
         assembly.errors.push_back(file_name + ": error: symbol values did not settle after " +
-                                  std::to_string(MAX_PASSES) + " passes (circular definitions?)");
+                                  std::to_string(assembly.pass - 1) + " passes (circular definitions?)");
     }
 
     if (assembly.errors_not_listed > 0) {
@@ -1244,9 +1327,10 @@ AsmResult assemble_text(std::string_view text, const std::string& file_name, con
 
 AsmResult assemble_file(const std::string& path, const AsmOptions& options) {
     std::string content;
-    if (!read_whole_file(path, content)) {
+    std::string reason;
+    if (!read_whole_file(path, options.budgets.source_file_bytes, "a source file", content, reason)) {
         AsmResult result;
-        result.errors.push_back(path + ": error: cannot open file");
+        result.errors.push_back(path + ": error: cannot open file: " + reason);
         return result;
     }
     return assemble_text(content, path, options);

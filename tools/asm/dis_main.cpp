@@ -1,4 +1,5 @@
 // veska-dis: prints address, bytes and 6809 disassembly of a raw binary.
+#include <cerrno>
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -53,8 +54,9 @@ int main(int argc, char** argv) {
     if (std::optional<int> status = cli_parse(app, argc, argv, checks)) return *status;
 
     std::string content;
-    if (!read_whole_file(path, content)) {
-        std::fprintf(stderr, "veska-dis: cannot read '%s'\n", path.c_str());
+    std::string reason;
+    if (!read_whole_file(path, DISASSEMBLER_FILE_MAX_BYTES, "a binary to disassemble", content, reason)) {
+        std::fprintf(stderr, "veska-dis: cannot read '%s': %s\n", printable_text(path).c_str(), reason.c_str());
         return 1;
     }
     if (start < 0) start = base;
@@ -77,8 +79,12 @@ int main(int argc, char** argv) {
             hex += byte;
         }
         hex.resize(BYTES_COLUMN, ' ');
-        std::printf("%04X  %s%s\n", address, hex.c_str(), text.c_str());
+        // Nothing more is written once a line is lost (a full disk, a reader gone).
+        errno = 0;
+        if (std::printf("%04X  %s%s\n", address, hex.c_str(), text.c_str()) < 0) {
+            return standard_output_status("veska-dis", 1, errno);
+        }
         offset += static_cast<size_t>(length);
     }
-    return 0;
+    return standard_output_status("veska-dis", 0);
 }

@@ -12,7 +12,7 @@ namespace veska {
 namespace {
 
 struct BinaryOperator {
-    const char* text;
+    std::string_view text;
     int level;  // higher binds tighter
 };
 
@@ -30,6 +30,7 @@ struct ExprParser {
     size_t pos = 0;
     bool failed = false;
     bool undefined = false;  // a symbol in it is defined nowhere
+    int depth = 0;           // parentheses and unary operators open
 };
 
 void fail(ExprParser& parser, const std::string& message) {
@@ -55,17 +56,32 @@ int digit_value(char c) {
     return 99;
 }
 
+// One more digit of `radix` onto `accumulated`; false when the number no
+// longer fits in 64 bits.
+bool add_digit(uint64_t& accumulated, int radix, int digit) {
+    const auto base = static_cast<uint64_t>(radix);
+    const auto value = static_cast<uint64_t>(digit);
+    if (accumulated > (UINT64_MAX - value) / base) return false;
+    accumulated = accumulated * base + value;
+    return true;
+}
+
+// A value of 64 bits, as written: beyond INT64_MAX it is the same bits
+// read as negative ($FFFFFFFFFFFFFFFF is -1).
+int64_t from_bits(uint64_t bits) { return static_cast<int64_t>(bits); }
+
 // Reads digits of `radix` at pos; false if there are none or a stray
-// letter or digit follows.
-bool read_digits(ExprParser& parser, int radix, int64_t& value) {
+// letter or digit follows, or they pass 64 bits (`too_large` then set).
+bool read_digits(ExprParser& parser, int radix, int64_t& value, bool& too_large) {
     size_t start = parser.pos;
     uint64_t accumulated = 0;
+    too_large = false;
     while (digit_value(peek(parser)) < radix) {
-        accumulated = accumulated * static_cast<uint64_t>(radix) + static_cast<uint64_t>(digit_value(peek(parser)));
+        if (!add_digit(accumulated, radix, digit_value(peek(parser)))) too_large = true;
         ++parser.pos;
     }
-    if (parser.pos == start || is_symbol_char(peek(parser))) return false;
-    value = static_cast<int64_t>(accumulated);
+    if (parser.pos == start || is_symbol_char(peek(parser)) || too_large) return false;
+    value = from_bits(accumulated);
     return true;
 }
 
@@ -158,17 +174,24 @@ bool defines_numeric_label(const Assembly& assembly, int64_t number) {
     return false;
 }
 
-// Digits of `radix` in `digits`; false for an empty text or a stray character.
-bool digits_value(std::string_view digits, int radix, int64_t& value) {
+// Digits of `radix` in `digits`; false for an empty text, a stray
+// character or more than 64 bits (`too_large` then set).
+bool digits_value(std::string_view digits, int radix, int64_t& value, bool& too_large) {
+    too_large = false;
     if (digits.empty()) return false;
     uint64_t accumulated = 0;
     for (char c : digits) {
         int digit = digit_value(c);
         if (digit >= radix) return false;
-        accumulated = accumulated * static_cast<uint64_t>(radix) + static_cast<uint64_t>(digit);
+        if (!add_digit(accumulated, radix, digit)) too_large = true;
     }
-    value = static_cast<int64_t>(accumulated);
+    if (too_large) return false;
+    value = from_bits(accumulated);
     return true;
+}
+
+void bad_number(ExprParser& parser, const char* kind, bool too_large) {
+    fail(parser, too_large ? std::string("number beyond 64 bits") : std::string("bad ") + kind + " number");
 }
 
 // A number or a local label reference starting with a decimal digit:
@@ -179,39 +202,40 @@ ExprValue parse_digits_token(ExprParser& parser) {
     while (std::isalnum(static_cast<unsigned char>(peek(parser)))) ++parser.pos;
     std::string_view token = parser.text.substr(start, parser.pos - start);
     if (is_symbol_char(peek(parser))) {
-        fail(parser, "bad number '" + std::string(token) + std::string(1, peek(parser)) + "'");
+        fail(parser, "bad number '" + std::string(token) + character_at(parser.text, parser.pos) + "'");
         return {0, true};
     }
     char last = static_cast<char>(std::tolower(static_cast<unsigned char>(token.back())));
     std::string_view body = token.substr(0, token.size() - 1);
     int64_t value = 0;
-    bool decimal_body = !body.empty() && digits_value(body, 10, value);
+    bool too_large = false;
+    bool decimal_body = !body.empty() && digits_value(body, 10, value, too_large);
     if (decimal_body && (last == 'f' || (last == 'b' && defines_numeric_label(parser.assembly, value)))) {
         return parse_local_reference(parser, value, last == 'f');
     }
     if (token.size() > 2 && token[0] == '0' && (token[1] == 'x' || token[1] == 'X')) {
-        if (!digits_value(token.substr(2), 16, value)) fail(parser, "bad hexadecimal number");
+        if (!digits_value(token.substr(2), 16, value, too_large)) bad_number(parser, "hexadecimal", too_large);
         return {value, true};
     }
     if (token.size() > 2 && token[0] == '0' && (token[1] == 'b' || token[1] == 'B') && last != 'h') {
-        if (!digits_value(token.substr(2), 2, value)) fail(parser, "bad binary number");
+        if (!digits_value(token.substr(2), 2, value, too_large)) bad_number(parser, "binary", too_large);
         return {value, true};
     }
     bool ok = true;
     const char* kind = "decimal";
     if (last == 'h') {
-        ok = digits_value(body, 16, value);
+        ok = digits_value(body, 16, value, too_large);
         kind = "hexadecimal";
     } else if (last == 'q' || last == 'o') {
-        ok = digits_value(body, 8, value);
+        ok = digits_value(body, 8, value, too_large);
         kind = "octal";
     } else if (last == 'b') {
-        ok = digits_value(body, 2, value);
+        ok = digits_value(body, 2, value, too_large);
         kind = "binary";
     } else {
-        ok = digits_value(token, 10, value);
+        ok = digits_value(token, 10, value, too_large);
     }
-    if (!ok) fail(parser, std::string("bad ") + kind + " number");
+    if (!ok) bad_number(parser, kind, too_large);
     return {value, true};
 }
 
@@ -234,19 +258,20 @@ ExprValue parse_primary(ExprParser& parser) {
         ++parser.pos;
         return {parser.assembly.line_start, true};
     }
+    bool too_large = false;
     if (c == '$') {
         ++parser.pos;
-        if (!read_digits(parser, 16, value)) fail(parser, "bad hexadecimal number");
+        if (!read_digits(parser, 16, value, too_large)) bad_number(parser, "hexadecimal", too_large);
         return {value, true};
     }
     if (c == '%') {
         ++parser.pos;
-        if (!read_digits(parser, 2, value)) fail(parser, "bad binary number");
+        if (!read_digits(parser, 2, value, too_large)) bad_number(parser, "binary", too_large);
         return {value, true};
     }
     if (c == '@') {
         ++parser.pos;
-        if (!read_digits(parser, 8, value)) fail(parser, "bad octal number");
+        if (!read_digits(parser, 8, value, too_large)) bad_number(parser, "octal", too_large);
         return {value, true};
     }
     if (std::isdigit(static_cast<unsigned char>(c))) return parse_digits_token(parser);
@@ -265,12 +290,28 @@ ExprValue parse_primary(ExprParser& parser) {
     if (c == '\0') {
         fail(parser, "missing value in expression");
     } else {
-        fail(parser, std::string("unexpected '") + c + "' in expression");
+        fail(parser, "unexpected '" + character_at(parser.text, parser.pos) + "' in expression");
     }
     return {0, true};
 }
 
+// Each nesting (a parenthesis, a unary operator) goes through here, and
+// stops at the expression depth budget rather than at the end of the stack.
+struct NestingGuard {
+    explicit NestingGuard(ExprParser& p) : parser(p) { ++parser.depth; }
+    ~NestingGuard() { --parser.depth; }
+    NestingGuard(const NestingGuard&) = delete;
+    NestingGuard& operator=(const NestingGuard&) = delete;
+    ExprParser& parser;
+};
+
 ExprValue parse_unary(ExprParser& parser) {
+    NestingGuard nesting(parser);
+    const int depth_budget = parser.assembly.options->budgets.expression_depth;
+    if (parser.depth > depth_budget) {
+        fail(parser, "expression nested more than " + std::to_string(depth_budget) + " deep");
+        return {0, true};
+    }
     skip_spaces(parser);
     char c = peek(parser);
     if (c == '-' || c == '~' || c == '!' || c == '+') {
@@ -289,6 +330,8 @@ ExprValue parse_unary(ExprParser& parser) {
 }
 
 const BinaryOperator* find_binary_operator(std::string_view text) {
+    // Most characters start no operator: the scanners ask at every one.
+    if (text.empty() || std::string_view("|&=!<>^+-*/%").find(text[0]) == std::string_view::npos) return nullptr;
     for (const BinaryOperator& op : BINARY_OPERATORS) {
         if (text.starts_with(op.text)) return &op;
     }
@@ -339,7 +382,7 @@ ExprValue parse_binary(ExprParser& parser, int min_level) {
     while (!parser.failed) {
         const BinaryOperator* op = peek_operator(parser);
         if (op == nullptr || op->level < min_level) break;
-        parser.pos += std::string_view(op->text).size();
+        parser.pos += op->text.size();
         ExprValue right = parse_binary(parser, op->level + 1);
         left.value = apply_operator(parser, op->text, left, right);
         left.known = left.known && right.known;
@@ -350,9 +393,17 @@ ExprValue parse_binary(ExprParser& parser, int min_level) {
 
 }  // namespace
 
+std::string character_at(std::string_view text, size_t at) {
+    const auto lead = static_cast<unsigned char>(text[at]);
+    const size_t length = lead >= 0xF0 && lead < 0xF8 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+    size_t end = at + 1;
+    while (end < text.size() && end < at + length && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) ++end;
+    return std::string(text.substr(at, end - at == length ? length : 1));
+}
+
 size_t binary_operator_length(std::string_view text) {
     const BinaryOperator* op = find_binary_operator(text);
-    return op == nullptr ? 0 : std::string_view(op->text).size();
+    return op == nullptr ? 0 : op->text.size();
 }
 
 bool is_symbol_start(char c) {

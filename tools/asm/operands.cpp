@@ -48,9 +48,11 @@ bool in_range(ExprValue value, int64_t low, int64_t high) {
     return !value.known || (value.value >= low && value.value <= high);
 }
 
-// A 16-bit address difference read as signed, as the 6809 adds it.
+// A 16-bit address difference read as signed, as the 6809 adds it; any
+// 64-bit target (one out of range is reported apart) gives its low bits.
 int64_t wrapped_offset(int64_t target, int64_t next) {
-    return static_cast<int16_t>(static_cast<uint16_t>((target - next) & 0xFFFF));
+    const uint64_t difference = static_cast<uint64_t>(target) - static_cast<uint64_t>(next);
+    return static_cast<int16_t>(static_cast<uint16_t>(difference & 0xFFFF));
 }
 
 ExprValue evaluate(Assembly& assembly, std::string_view text) {

@@ -3,12 +3,10 @@
 // content is complete.
 #include <algorithm>
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 
 #include "asm_internal.h"
 #include "host_file.h"
+#include "whole_file.h"
 
 namespace veska {
 
@@ -277,15 +275,11 @@ bool write_files_atomically(const std::vector<std::pair<std::string, std::string
     return true;
 }
 
-bool read_whole_file(const std::string& path, std::string& content) {
-    std::error_code ignored;
-    if (!std::filesystem::is_regular_file(path, ignored)) return false;
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    std::ostringstream buffer;
-    buffer << in.rdbuf();
-    if (in.bad()) return false;
-    content = buffer.str();
+bool read_whole_file(const std::string& path, size_t max_bytes, const char* kind, std::string& content,
+                     std::string& reason) {
+    std::vector<uint8_t> bytes;
+    if (!read_whole_file_of_kind(path, max_bytes, kind, bytes, reason)) return false;
+    content.assign(bytes.begin(), bytes.end());
     return true;
 }
 

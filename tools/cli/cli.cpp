@@ -1,8 +1,11 @@
 #include "cli.h"
 
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 
+#include "host_file.h"
 #include "version.h"
 
 namespace veska {
@@ -55,8 +58,39 @@ private:
 };
 
 int refuse(CLI::App& app, const std::string& message, bool with_help) {
-    std::fprintf(stderr, "%s: %s\n%s", app.get_name().c_str(), message.c_str(), with_help ? app.help().c_str() : "");
+    std::fprintf(stderr, "%s: %s\n%s", app.get_name().c_str(), printable_text(message).c_str(),
+                 with_help ? app.help().c_str() : "");
     return 2;
+}
+
+// The length of the UTF-8 sequence at text[at], or 0 when none starts
+// there (a stray continuation byte, an overlong or cut-short sequence, a
+// surrogate, beyond U+10FFFF).
+size_t utf8_sequence_length(std::string_view text, size_t at) {
+    const auto byte = [&](size_t i) { return static_cast<unsigned char>(text[i]); };
+    const unsigned char lead = byte(at);
+    size_t length = 0;
+    unsigned char low = 0x80;
+    unsigned char high = 0xBF;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        if (lead == 0xE0) low = 0xA0;   // overlong
+        if (lead == 0xED) high = 0x9F;  // surrogates
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        if (lead == 0xF0) low = 0x90;   // overlong
+        if (lead == 0xF4) high = 0x8F;  // beyond U+10FFFF
+    } else {
+        return 0;
+    }
+    if (text.size() - at < length) return 0;
+    if (byte(at + 1) < low || byte(at + 1) > high) return 0;
+    for (size_t i = 2; i < length; ++i) {
+        if (byte(at + i) < 0x80 || byte(at + i) > 0xBF) return 0;
+    }
+    return length;
 }
 
 }  // namespace
@@ -101,6 +135,61 @@ bool parse_signed_number(std::string_view text, int64_t& value) {
 
 const char* veska_version() { return VESKA_VERSION; }
 
+int standard_output_status(const std::string& program, int status, int write_error) {
+    int error = 0;
+    if (host_standard_output_flushed(error) && write_error == 0) return status;
+    if (write_error != 0) error = write_error;
+    std::fprintf(stderr, "%s: cannot write the standard output%s%s\n", program.c_str(), error != 0 ? ": " : "",
+                 error != 0 ? std::strerror(error) : "");
+    return 1;
+}
+
+int print_standard_output(const std::string& program, const std::string& text) {
+    // Nothing is written before it: one buffer holds it all, so a failure is
+    // seen, with its reason, at the flush.
+    std::setvbuf(stdout, nullptr, _IOFBF, text.size() + 1);
+    errno = 0;
+    const bool written = std::fputs(text.c_str(), stdout) != EOF;
+    return standard_output_status(program, 0, written ? 0 : errno);
+}
+
+std::string printable_text(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (size_t at = 0; at < text.size();) {
+        const auto c = static_cast<unsigned char>(text[at]);
+        if (c >= 0x20 && c < 0x7F) {
+            out += static_cast<char>(c);
+            ++at;
+            continue;
+        }
+        if (c >= 0x80) {
+            const size_t length = utf8_sequence_length(text, at);
+            // U+0080-U+009F are control characters too (a terminal may act
+            // on them): their bytes are escaped.
+            const bool control = length == 2 && c == 0xC2 && static_cast<unsigned char>(text[at + 1]) < 0xA0;
+            if (length > 0 && !control) {
+                out.append(text.substr(at, length));
+                at += length;
+                continue;
+            }
+        }
+        if (c == '\n') {
+            out += '\n';  // messages may be several lines
+        } else if (c == '\t') {
+            out += "\\t";
+        } else if (c == '\r') {
+            out += "\\r";
+        } else {
+            char escape[8];
+            std::snprintf(escape, sizeof escape, "\\x%02X", c);
+            out += escape;
+        }
+        ++at;
+    }
+    return out;
+}
+
 void cli_begin(CLI::App& app, const std::string& synopsis) {
     app.formatter(std::make_shared<CliFormatter>(synopsis));
     // Unknown arguments are the tool's to name, in its own words.
@@ -141,11 +230,9 @@ std::optional<int> cli_parse(CLI::App& app, int argc, char** argv, const CliChec
         }
         if (checks.finish) checks.finish();
     } catch (const CLI::CallForHelp&) {
-        std::fputs(app.help().c_str(), stdout);
-        return 0;
+        return print_standard_output(app.get_name(), app.help());
     } catch (const CLI::CallForVersion& version) {
-        std::printf("%s\n", version.what());
-        return 0;
+        return print_standard_output(app.get_name(), std::string(version.what()) + "\n");
     } catch (const CliError& error) {
         return refuse(app, error.what(), error.help);
     } catch (const CLI::ArgumentMismatch& error) {

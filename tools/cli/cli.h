@@ -28,6 +28,21 @@ void catch_stop_signals(void (*handler)(int));
 // The project's version, e.g. "7.0".
 const char* veska_version();
 
+// `status`, once the standard output is flushed whole; otherwise 1, after
+// "PROGRAM: cannot write the standard output: REASON" on stderr (the
+// reason `write_error`, an errno value, if the failed write gave one). The
+// last thing a tool does before it ends.
+int standard_output_status(const std::string& program, int status, int write_error = 0);
+
+// Prints `text` whole on the standard output, then as standard_output_status.
+int print_standard_output(const std::string& program, const std::string& text);
+
+// A message's text as a terminal should get it: valid UTF-8 and line ends
+// as they are, other control characters as \t, \r or \xHH, and each byte
+// of invalid UTF-8 as \xHH, so that no file name or source line can garble
+// the terminal.
+std::string printable_text(std::string_view text);
+
 // A bad argument, with the tool's own message. `with_help`: the help text
 // follows the message.
 struct CliError : CLI::ParseError {

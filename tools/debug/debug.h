@@ -25,8 +25,12 @@ struct SymbolTable {
     std::vector<std::pair<uint16_t, std::string>> sorted;  // by address, for "name+offset"
 };
 
+// The largest symbol file read, as large as the largest source.
+constexpr size_t SYMBOL_FILE_MAX_BYTES = size_t{16} << 20;
+
 // Reads a symbol file into `table` (replacing what it held); false with
-// `error` ("FILE:LINE: ...") on a line that is no symbol.
+// `error` ("FILE:LINE: ...") on a line that is no symbol, or a file that
+// cannot be read or is larger than SYMBOL_FILE_MAX_BYTES (checked first).
 bool load_symbol_file(const std::string& path, SymbolTable& table, std::string& error);
 bool parse_symbol_text(std::string_view text, const std::string& file_name, SymbolTable& table, std::string& error);
 

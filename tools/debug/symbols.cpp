@@ -101,8 +101,9 @@ bool parse_symbol_text(std::string_view text, const std::string& file_name, Symb
 
 bool load_symbol_file(const std::string& path, SymbolTable& table, std::string& error) {
     std::string content;
-    if (!read_whole_file(path, content)) {
-        error = path + ": cannot be read";
+    std::string reason;
+    if (!read_whole_file(path, SYMBOL_FILE_MAX_BYTES, "a symbol file", content, reason)) {
+        error = path + ": cannot be read: " + reason;
         return false;
     }
     return parse_symbol_text(content, path, table, error);
@@ -126,15 +127,19 @@ std::string symbol_near(const SymbolTable& table, uint16_t address) {
 
 bool parse_address(std::string_view text, const SymbolTable& table, uint16_t& address, std::string& error) {
     text = trimmed(text);
-    // NAME+N or NAME-N: the last sign that is not the first character.
+    // NAME+N or NAME-N: the last sign that is not the first character. The
+    // sum is an address as a plain number is, 0 to $FFFF, never wrapped.
     const size_t sign = text.find_last_of("+-");
     if (sign != std::string_view::npos && sign > 0) {
         uint16_t base = 0;
         uint64_t offset = 0;
         if (parse_value(text.substr(0, sign), table, base, error) && parse_number(trimmed(text.substr(sign + 1)), offset)) {
-            const int64_t sum = text[sign] == '+' ? int64_t{base} + static_cast<int64_t>(offset)
-                                                  : int64_t{base} - static_cast<int64_t>(offset);
-            address = static_cast<uint16_t>(sum);
+            const bool plus = text[sign] == '+';
+            if (plus ? offset > 0xFFFFu - base : offset > base) {
+                error = "'" + std::string(text) + "' is " + (plus ? "beyond $FFFF" : "below $0000");
+                return false;
+            }
+            address = static_cast<uint16_t>(plus ? base + offset : base - offset);
             return true;
         }
     }

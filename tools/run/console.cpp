@@ -6,6 +6,7 @@
 #include <cctype>
 #include <cerrno>
 #include <cstdlib>
+#include <poll.h>
 #include <sstream>
 #include <vector>
 
@@ -107,42 +108,71 @@ void start_steps(StepMode mode, uint64_t count) {
     debugger_resume(mode);
 }
 
-// A line of input; false at its end. An interrupt (Ctrl+C at the prompt)
-// does not end it.
-bool read_line(std::FILE* in, std::string& line) {
-    line.clear();
+// The console's input as read but not yet taken as lines. It is read with
+// read(2) after poll(2), never through stdio's buffer, so that a signal is
+// seen within CONSOLE_POLL_MS however it falls.
+constexpr int CONSOLE_POLL_MS = 200;
+std::string input_pending;
+bool input_ended = false;
+bool input_discarding = false;  // the rest of an over-long line is passed over
+
+enum class LineRead { LINE, TOO_LONG, INTERRUPTED, END };
+
+// A line of input; END at the end of the input or once `stop` is set,
+// INTERRUPTED when a Ctrl+C came first (the request is taken).
+LineRead read_line(std::FILE* in, const ConsoleSignals& signals, std::string& line) {
+    const int fd = fileno(in);
     for (;;) {
-        const int c = std::fgetc(in);
-        if (c == '\n') return true;
-        if (c != EOF) {
-            line += static_cast<char>(c);
-            continue;
+        if (signals.stop != nullptr && signals.stop->load()) return LineRead::END;
+        const size_t newline = input_pending.find('\n');
+        if (newline != std::string::npos || input_ended) {
+            const size_t end = newline != std::string::npos ? newline : input_pending.size();
+            const bool whole = !input_discarding;
+            line = input_pending.substr(0, end);
+            input_pending.erase(0, newline != std::string::npos ? end + 1 : end);
+            input_discarding = false;
+            if (!whole) return LineRead::TOO_LONG;
+            if (newline != std::string::npos || !line.empty()) return LineRead::LINE;
+            return LineRead::END;
         }
-        if (std::ferror(in) && errno == EINTR) {
-            std::clearerr(in);
-            continue;
+        if (input_pending.size() > CONSOLE_LINE_MAX_BYTES) {
+            input_pending.clear();
+            input_discarding = true;
         }
-        return !line.empty();
+        if (signals.pause != nullptr && signals.pause->exchange(false)) return LineRead::INTERRUPTED;
+        pollfd ready{fd, POLLIN, 0};
+        if (poll(&ready, 1, CONSOLE_POLL_MS) <= 0) continue;  // a signal or the time out: look again
+        char buffer[4096];
+        const ssize_t got = read(fd, buffer, sizeof buffer);
+        if (got > 0) {
+            input_pending.append(buffer, static_cast<size_t>(got));
+        } else if (got == 0 || (errno != EINTR && errno != EAGAIN)) {
+            input_ended = true;
+        }
     }
 }
 
 // A line typed at a terminal, with the line editor: the arrows move in it
-// and bring back the commands typed before (this run's history).
-bool read_terminal_line(std::FILE* in, std::FILE* out, std::string& line) {
+// and bring back the commands typed before (this run's history). A signal
+// interrupts the editor's read: SIGTERM ends the input, Ctrl+C gives a new
+// prompt.
+LineRead read_terminal_line(std::FILE* in, std::FILE* out, const ConsoleSignals& signals, std::string& line) {
     rl_instream = in;
     rl_outstream = out;
     for (;;) {
+        if (signals.stop != nullptr && signals.stop->load()) return LineRead::END;
         errno = 0;
         char* text = readline("(veska) ");
         if (text != nullptr) {
             line = text;
             std::free(text);
+            if (line.size() > CONSOLE_LINE_MAX_BYTES) return LineRead::TOO_LONG;
             if (!line.empty()) add_history(line.c_str());
-            return true;
+            return LineRead::LINE;
         }
-        // An interrupt (Ctrl+C at the prompt) does not end the input.
-        if (errno == EINTR) continue;
-        return false;
+        if (errno != EINTR) return LineRead::END;
+        if (signals.stop != nullptr && signals.stop->load()) return LineRead::END;
+        if (signals.pause != nullptr && signals.pause->exchange(false)) return LineRead::INTERRUPTED;
     }
 }
 
@@ -296,12 +326,12 @@ bool console_command(const std::string& line, std::FILE* out, bool& quit) {
     } else {
         error = "unknown command '" + command + "' (help lists them)";
     }
-    if (!error.empty()) std::fprintf(out, "error: %s\n", error.c_str());
+    if (!error.empty()) std::fprintf(out, "error: %s\n", printable_text(error).c_str());
     std::fflush(out);
     return true;
 }
 
-bool console_session(std::FILE* in, std::FILE* out) {
+bool console_session(std::FILE* in, std::FILE* out, const ConsoleSignals& signals) {
     // The rest of a step command with a count goes on at once.
     if (pending_steps > 0 && debugger.stop.reason == StopReason::STEP) {
         --pending_steps;
@@ -310,25 +340,39 @@ bool console_session(std::FILE* in, std::FILE* out) {
     }
     pending_steps = 0;
     print_stop(out);
+    if (std::ferror(out)) return false;
     const bool terminal = isatty(fileno(in)) != 0;
     std::string line;
     for (;;) {
-        if (terminal) {
-            if (!read_terminal_line(in, out, line)) return false;
-            // An empty line gives the last command again (a step, a next...).
-            if (words(line).empty()) {
-                line = last_command;
-            } else {
-                last_command = line;
-            }
-        } else {
-            if (!read_line(in, line)) return false;
-            // A script's commands are echoed, so that its output reads as a
-            // session; its empty lines do nothing.
-            std::fprintf(out, "(veska) %s\n", line.c_str());
+        const LineRead got = terminal ? read_terminal_line(in, out, signals, line) : read_line(in, signals, line);
+        if (got == LineRead::END) return false;
+        if (got == LineRead::INTERRUPTED) {
+            // Ctrl+C at the prompt: a fresh prompt, the machine still
+            // stopped; a script's log shows where it came.
+            std::fputs(terminal ? "\n" : "(veska) ^C\n", out);
+            std::fflush(out);
+            continue;
         }
-        bool quit = false;
-        if (!console_command(line, out, quit)) return !quit;
+        if (got == LineRead::TOO_LONG) {
+            std::fprintf(out, "error: a command is at most %zu bytes\n", CONSOLE_LINE_MAX_BYTES);
+        } else {
+            if (terminal) {
+                // An empty line gives the last command again (a step, a next...).
+                if (words(line).empty()) {
+                    line = last_command;
+                } else {
+                    last_command = line;
+                }
+            } else {
+                // A script's commands are echoed, so that its output reads
+                // as a session; its empty lines do nothing.
+                std::fprintf(out, "(veska) %s\n", printable_text(line).c_str());
+            }
+            bool quit = false;
+            if (!console_command(line, out, quit)) return !quit && !std::ferror(out);
+        }
+        // Output that cannot be written ends the run, which then says so.
+        if (std::ferror(out)) return false;
     }
 }
 

@@ -53,11 +53,11 @@ bool fatal_shown = false;
 // Every message goes to stderr as it comes and is not kept, so a program
 // that errs every frame runs for ever in constant memory.
 void print_message(const Message& message) {
-    std::fprintf(stderr, "%s: %s\n", message.caption.c_str(), message.text.c_str());
+    std::fprintf(stderr, "%s: %s\n", message.caption.c_str(), printable_text(message.text).c_str());
     // Each line of the detail indented (the missing ROM names every place
     // looked at, a line each).
     if (!message.detail.empty()) {
-        std::string detail = message.detail;
+        std::string detail = printable_text(message.detail);
         for (size_t at = detail.find('\n'); at != std::string::npos; at = detail.find('\n', at + 3)) {
             detail.replace(at, 1, "\n  ");
         }
@@ -73,7 +73,8 @@ void deliver_messages() {
 }
 
 void report_unwritable(const std::string& path, int error) {
-    std::fprintf(stderr, "veska-run: cannot write %s: %s\n", path.c_str(), host_file_error_text(error).c_str());
+    std::fprintf(stderr, "veska-run: cannot write %s: %s\n", printable_text(path).c_str(),
+                 host_file_error_text(error).c_str());
 }
 
 void on_interrupt(int signal) {
@@ -98,12 +99,7 @@ int interrupted_status() { return 128 + static_cast<int>(interrupt_signal); }
 // goes on; without it the stop is printed and the machine goes on, or the
 // run ends with --break-stop. False: the run ends.
 bool handle_stop(const RunOptions& options) {
-    if (options.debug_console) {
-        const bool go_on = console_session(stdin, stdout);
-        // A Ctrl+C at the prompt was for the prompt, not for the run to come.
-        pause_asked = false;
-        return go_on;
-    }
+    if (options.debug_console) return console_session(stdin, stdout, ConsoleSignals{&interrupted, &pause_asked});
     print_stop(stdout);
     if (options.break_stop) return false;
     debugger_resume(StepMode::NONE);
@@ -249,7 +245,8 @@ int run(const RunOptions& options, const char* argv0) {
     if (fatal_requested()) return fatal_end();
     if (rom_image_file.bytes != ROM_IMAGE_BYTES) {
         std::fprintf(stderr, "veska-run: warning: the ROM image %s has %llu bytes, not %u\n",
-                     rom_image_file.path.c_str(), static_cast<unsigned long long>(rom_image_file.bytes),
+                     printable_text(rom_image_file.path).c_str(),
+                     static_cast<unsigned long long>(rom_image_file.bytes),
                      ROM_IMAGE_BYTES);
     }
     const uint32_t speed = options.speed_percent.value_or(SpeedSettings{}.speed_percent);
@@ -260,7 +257,8 @@ int run(const RunOptions& options, const char* argv0) {
     if (!options.cartridge_path.empty() && load_cartridge_file(options.cartridge_path) &&
         (cartridge_slot.file_bytes == 0 || cartridge_slot.file_bytes > CARTRIDGE_BYTES)) {
         std::fprintf(stderr, "veska-run: warning: the cartridge image %s has %llu bytes, not 1 to %u\n",
-                     options.cartridge_path.c_str(), static_cast<unsigned long long>(cartridge_slot.file_bytes),
+                     printable_text(options.cartridge_path).c_str(),
+                     static_cast<unsigned long long>(cartridge_slot.file_bytes),
                      CARTRIDGE_BYTES);
     }
     deliver_messages();
@@ -274,11 +272,11 @@ int run(const RunOptions& options, const char* argv0) {
     // As Options > "Start tapes by themselves": a reset, then the command
     // typed through the session's typing.
     if (options.autostart && host_file_is_open(tape_drive.file) && !session_tape_inserted(true)) {
-        std::fprintf(stderr, "veska-run: --autostart: %s holds nothing the ROM can start\n", options.k7_path.c_str());
+        std::fprintf(stderr, "veska-run: --autostart: %s holds nothing the ROM can start\n", printable_text(options.k7_path).c_str());
     }
     std::string debug_error;
     if (!debug_begin(options, debug_error)) {
-        std::fprintf(stderr, "veska-run: %s\n", debug_error.c_str());
+        std::fprintf(stderr, "veska-run: %s\n", printable_text(debug_error).c_str());
         return 2;
     }
     console_active = options.debug_console;
@@ -382,6 +380,9 @@ int run(const RunOptions& options, const char* argv0) {
     }
     const int program_status = program_run_end(options, frames, outputs_ok);
     if (options.stats) print_stats(frames, instructions, host_seconds);
+    // Whatever went to the standard output (stops, the console, the
+    // statistics) must have reached it; a failure in the frames was said there.
+    if (outputs_ok && standard_output_status("veska-run", 0) != 0) outputs_ok = false;
     if (interrupted) return interrupted_status();
     if (!outputs_ok) return EXIT_FATAL;
     if (program_status != 0) return program_status;
