@@ -74,7 +74,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (const auto& [address, length] : result.segments) {
         if (address < result.origin || address + length > result.origin + result.image.size()) fail("segment outside");
     }
-    for (OutputFormat format : {FORMAT_BINARY, FORMAT_SREC, FORMAT_IHEX, FORMAT_K7, FORMAT_CARTRIDGE}) {
+    for (OutputFormat format : {FORMAT_RAW, FORMAT_BIN, FORMAT_SREC, FORMAT_IHEX, FORMAT_K7, FORMAT_CARTRIDGE}) {
         std::string content;
         std::string error;
         if (!format_output(format, result, options.fill, content, error) && error.empty()) fail("a format refused silently");

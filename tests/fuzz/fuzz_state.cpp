@@ -143,6 +143,9 @@ struct Baselines {
     StateImage images[3];
 };
 
+// The sound buffer that version 1 files held.
+constexpr size_t V1_SAMPLE_BYTES = 8192;
+
 // Version 1 from version 2, as earlier VESKAs wrote it: the pen in
 // drawing-area pixels, the border as colour numbers, the sound buffer.
 std::vector<uint8_t> version_1_of(const std::vector<uint8_t>& version_2) {
@@ -166,7 +169,7 @@ std::vector<uint8_t> version_1_of(const std::vector<uint8_t>& version_2) {
     add("VIDE", video);
     std::vector<uint8_t> frame = find(v2, "FRAM")->payload;
     frame.insert(frame.end(), {17, 0, 0, 0, 0x80});
-    frame.insert(frame.end(), AUDIO_BUFFER_BYTES, 0x80);
+    frame.insert(frame.end(), V1_SAMPLE_BYTES, 0x80);
     add("FRAM", frame);
     add("MEM ", find(v2, "MEM ")->payload);
     return join(v1, true);
