@@ -125,7 +125,9 @@ EMSCRIPTEN_KEEPALIVE int veska_k7_writable() {
 // "&Load cartridge" with the file in place; a loaded cartridge is replaced,
 // as by a drop on the desktop's window. An image of 0 bytes or over 16 KiB
 // is loaded as it is (nothing, or its first 16 KiB), with a warning.
-EMSCRIPTEN_KEEPALIVE int veska_load_cartridge(const char* path) {
+// `file_bytes`: the size of the visitor's file when the page wrote only
+// the part a cartridge holds; negative: the file as written.
+EMSCRIPTEN_KEEPALIVE int veska_load_cartridge(const char* path, double file_bytes) {
     page_command_begins();
     if (cartridge_slot.loaded) {
         HostFile probe;
@@ -135,12 +137,13 @@ EMSCRIPTEN_KEEPALIVE int veska_load_cartridge(const char* path) {
         }
     }
     const bool loaded = load_cartridge_file(path);
-    if (loaded && (cartridge_slot.file_bytes == 0 || cartridge_slot.file_bytes > CARTRIDGE_BYTES)) {
+    const uint64_t bytes = file_bytes >= 0 ? static_cast<uint64_t>(file_bytes) : cartridge_slot.file_bytes;
+    if (loaded && (bytes == 0 || bytes > CARTRIDGE_BYTES)) {
         MachineEvent warning;
         warning.code = EventCode::CARTRIDGE_SIZE;
         warning.severity = Severity::WARNING;
         warning.file = path;
-        warning.value = static_cast<uint32_t>(std::min<uint64_t>(cartridge_slot.file_bytes, UINT32_MAX));
+        warning.value = static_cast<uint32_t>(std::min<uint64_t>(bytes, UINT32_MAX));
         raise_event(std::move(warning));
     }
     page_command_done();

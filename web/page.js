@@ -814,11 +814,13 @@
       element('div', { class: 'buttons' }, ok, cancel)], { name: 'open-k7' });
   }
 
-  const loadCartridgeFile = (path) => veska.ccall('veska_load_cartridge', 'number', ['string'], [path]);
+  // `fileBytes`: the whole file's size where only its first 16 KiB were written.
+  const loadCartridgeFile = (path, fileBytes = -1) =>
+    veska.ccall('veska_load_cartridge', 'number', ['string', 'number'], [path, fileBytes]);
 
   async function loadCartridge(file) {
     if (!file) return;
-    loadCartridgeFile(writeFile('/cartridges', file.name, await bytesOf(file, CARTRIDGE_BYTES)));
+    loadCartridgeFile(writeFile('/cartridges', file.name, await bytesOf(file, CARTRIDGE_BYTES)), file.size);
   }
 
   // A program file (the MO5's LOADM format), started once the ROM reads the keyboard.

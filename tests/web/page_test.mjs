@@ -358,9 +358,9 @@ test('a crafted or oversized state file is refused with a message; the machine r
   }
   crafted.writeUInt32LE(zlib.crc32(crafted.subarray(0, crafted.length - 4)), crafted.length - 4);
   const cases = [
-    { name: 'crafted.vst', buffer: crafted, text: "State file error: /states/crafted.vst: section 'TAPE': bad bit mask" },
+    { name: 'crafted.vst', buffer: crafted, text: "State file error: crafted.vst: section 'TAPE': bad bit mask" },
     { name: 'huge.vst', buffer: Buffer.alloc((1 << 20) + 1),
-      text: 'State file error: /states/huge.vst: too large for a state file (1048577 bytes)' },
+      text: 'State file error: huge.vst: too large for a state file (1048577 bytes)' },
   ];
   const { page, errors, close } = await openPage();
   const dialog = '.dialog[data-name="message"]';
