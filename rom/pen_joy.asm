@@ -48,28 +48,14 @@ do_pen
 .stop           JSR flush_keys
                 JMP clear_screen
 
-* Sets the pixel (last_x, last_y) to the foreground colour of its cell.
+* Sets the pixel (last_x, last_y) to the foreground colour of its cell
+* (nothing off the screen).
 plot_last
-                LDA last_y+1
-                LDB #SCREEN_COLUMNS
-                MUL
-                STD temp
-                LDD last_x
-                LSRA
-                RORB
-                LSRA
-                RORB
-                LSRA
-                RORB
-                ADDD temp
-                TFR D,X
-                LDB last_x+1
-                ANDB #7
-                LDU #pixel_bits
-                LDA B,U
+                LBSR pixel_address
+                BCS .off
                 ORA ,X
                 STA ,X
-                RTS
+.off            RTS
 
 pixel_bits      FCB $80,$40,$20,$10,$08,$04,$02,$01
 
