@@ -74,9 +74,11 @@ void post_run_frame_event();
 // hands the device what it takes, resampled to the device's rate. The
 // device's buffer is asked to be AUDIO_DEVICE_BUFFER_MS (a PulseAudio server
 // grants three quarters of it): it covers the audio thread's own lateness
-// on a busy machine; the feed keeps some AUDIO_QUEUE_LOW_MS more waiting
-// when the next frame comes.
-constexpr int AUDIO_DEVICE_BUFFER_MS = 40;
+// on a busy machine (a tone stays whole with twice as many busy programs
+// as cores), and is what a key's sound waits behind: 40 ms made it some
+// 48 ms from key to sound, 25 ms some 36; the feed keeps some
+// AUDIO_QUEUE_LOW_MS more waiting when the next frame comes.
+constexpr int AUDIO_DEVICE_BUFFER_MS = 25;
 constexpr int AUDIO_FEED_TICK_MS = 3;
 // What the audio thread hands over at most at a time (200 ms at 192 kHz).
 constexpr int AUDIO_DEVICE_CHUNK_FRAMES = 38400;

@@ -6,9 +6,9 @@
 # then X is pressed and released on the key-speaker ROM (its speaker line
 # follows the key): each edge arrives within 160 ms of its key event, plus
 # the recording's own delay: a frame's wait (20 ms), the device's buffer
-# (40 ms asked) and what the sound output keeps waiting for late frames
+# (25 ms asked) and what the sound output keeps waiting for late frames
 # (at most 100 ms, after frames came late on a busy machine; 4 ms
-# otherwise). On an idle machine the delays are some 35 to 60 ms.
+# otherwise). On an idle machine the delays are some 26 to 45 ms.
 # Usage: sound_delay_test.sh VESKA TEST_ROM_WRITER PROBE. Exit status 77: skipped.
 set -u
 veska=$1 rom_writer=$2 probe=$3
